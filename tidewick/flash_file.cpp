@@ -1,8 +1,10 @@
-#include <array>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "tidewick/console.h"
 #include "tidewick/header.h"
+#include "tidewick/interruption.h"
 #include "tidewick/link.h"
 #include "tidewick/operations.h"
 #include "tidewick/progress.h"
@@ -11,29 +13,26 @@
 namespace tidewick {
 namespace {
 
-int Fail(std::FILE* file) {
-    std::fclose(file);
+// The smallest cartridge; an image beyond it is measured again after its first 256 bytes.
+constexpr std::uint64_t kSmallestCartridge = 0x100000;
+
+int Failed() {
     ErrorOccurred = true;
     return 1;
 }
 
-bool HeaderIsValid(std::FILE* file) {
-    std::array<std::uint8_t, kMarkerLength> marker{};
-    std::size_t n = 0;
-    std::fseek(file, kMarkerOffset, SEEK_SET);
-    for (int c; n < marker.size() && (c = std::fgetc(file)) != EOF; ++n) {
-        marker[n] = static_cast<std::uint8_t>(c);
-    }
-    return IsValidHeaderHash(HeaderHash(std::span(marker.data(), n)));
+bool HeaderIsValid(const std::vector<std::uint8_t>& image) {
+    const std::size_t n = std::min<std::size_t>(image.size(), kMarkerLength);
+    return IsValidHeaderHash(HeaderHash(std::span(image.data() + kMarkerOffset, n)));
 }
 
 // IdCode and IdSubCode of the file against the cartridge's, pair by pair, stopping at the
 // first difference. A file too short to hold them never matches.
-bool CartridgeIdMatches(std::FILE* file) {
-    std::fseek(file, kIdCodeOffset, SEEK_SET);
+bool CartridgeIdMatches(const std::vector<std::uint8_t>& image) {
     SetAddress(kIdCodeOffset, true);
     for (std::uint32_t i = 0; i < kIdBytes; ++i) {
-        int d = std::fgetc(file);
+        const std::uint32_t at = kIdCodeOffset + i;
+        const int d = at < image.size() ? image[at] : EOF;
         if (ReadData() != d) return false;
     }
     return true;
@@ -42,58 +41,77 @@ bool CartridgeIdMatches(std::FILE* file) {
 }  // namespace
 
 int FlashFile() {
-    std::FILE* file = FileArgument != nullptr ? std::fopen(FileArgument, "rb") : nullptr;
-    if (file == nullptr) {
-        std::printf("Can't open file to flash!\n");
-        ErrorOccurred = true;
-        return 1;
-    }
+    std::vector<std::uint8_t> image;
+    std::uint64_t length = 0;
+    if (LoadFileArgument("Can't open file to flash!\n", &image, &length) != 0) return 1;
     ResetChips();
+    // Before anything is erased: an image past the cartridge's end would program its first
+    // bytes again through the mirror, or start commands on the chip.
+    if (CheckFileFits(length, 0) != 0) return 1;
 
     bool erase = true;
     if (!YesToAll) {
-        if (!HeaderIsValid(file) && !Ask("Invalid header found, continue?\n")) return Fail(file);
-        if (CartridgeIdMatches(file)) erase = Ask("Cartridge ID matches with file, erase first?\n");
+        if (!HeaderIsValid(image)) {
+            const bool go_on = Ask("Invalid header found, continue?\n");
+            if (Interrupted()) return ReportInterruption();
+            if (!go_on) return Failed();
+        }
+        if (CartridgeIdMatches(image)) {
+            erase = Ask("Cartridge ID matches with file, erase first?\n");
+            if (Interrupted()) return ReportInterruption();
+        }
     }
     if (erase) {
         std::printf("Erasing...\n");
         unsigned chip = 0;
         if (EraseBothChips(&chip) != 0) {
+            if (CheckLinker() != 0) return ReportLinkLost(chip == 2 ? kChip2Base : 0);
             std::printf("\rErase error: chip %u did not finish erasing!\n", chip);
-            return Fail(file);
+            return Failed();
         }
     }
 
-    const std::uint32_t divisor = ProgressDivisor(FileLength(file));
+    const auto size = static_cast<std::uint32_t>(image.size());
+    const std::uint32_t divisor = ProgressDivisor(size);
     ResetChips();
-    std::rewind(file);
     bool in_sequence = false;
     for (std::uint32_t offset = 0;; ++offset) {
         if (offset % kProgressStep == 0) {
+            if (Interrupted()) return ReportInterruption();
+            if (offset != 0 && offset < size && offset % kLinkCheckStep == 0 &&
+                CheckLinker() != 0) {
+                return ReportLinkLost(offset);
+            }
+            // A blank cartridge cannot be measured before the erase; with the image's header
+            // on it now, the mirror test can tell its size.
+            if (offset == kProgressStep && size > kSmallestCartridge &&
+                CheckFileFits(size, offset) != 0) {
+                return 1;
+            }
             SetAddress(offset, true);
             PrintProgress("\rProgramming... 0x%06X (%d%%)", offset, divisor);
             in_sequence = true;
         }
-        int d = std::fgetc(file);
+        const int d = offset < size ? image[offset] : EOF;
         // Bytes the cartridge already holds are skipped while the linker reads in sequence;
         // programming a byte ends the sequence until the next block.
         if (in_sequence && ReadData() == d) continue;
         if (d == 0xFF) continue;  // the erased value is never programmed
-        if (d == EOF) {
-            if (ReportReadError(file, offset)) return 1;
-            break;
-        }
+        if (d == EOF) break;
         in_sequence = false;
         const auto value = static_cast<std::uint8_t>(d);
         if (FlashByte(offset, value, 3) != 0) {
             SetAddress(offset, false);
+            const std::uint8_t r = ReadData();
+            if (CheckLinker() != 0) return ReportLinkLost(offset);
             std::printf("\rProgram error at 0x%06X (w:0x%02X, r:0x%02X)!\n", offset,
-                        static_cast<unsigned>(value), static_cast<unsigned>(ReadData()));
-            return Fail(file);
+                        static_cast<unsigned>(value), static_cast<unsigned>(r));
+            return 1;
         }
     }
+    if (CheckLinker() != 0) return ReportLinkLost(size);
+    if (CheckFileUnchanged(image) != 0) return 1;
     std::printf("\n");
-    std::fclose(file);
     return 0;
 }
 
