@@ -14,9 +14,9 @@
 
 #include "cartloom/app/file_dialog.h"
 #include "cartloom/app/operation_window.h"
-#include "cartloom/link/bus.h"
-#include "cartloom/link/link.h"
+#include "cartloom/ops/handlers.h"
 #include "cartloom/ops/operation_state.h"
+#include "cartloom/ops/window.h"
 
 TForm1* Form1 = nullptr;
 
@@ -66,30 +66,12 @@ TForm1::TForm1(QWidget* parent)
     : QWidget(parent), operation_window_(std::make_unique<TOperationWindow>(this)) {
     Form1 = this;
     BuildControls();
-
-    SetLinkCaptionObserver([this](LinkLabel label, const std::string& caption) {
-        QLabel* target = label == LinkLabel::padr    ? padr
-                         : label == LinkLabel::ptype ? ptype
-                                                     : fsize;
-        target->setText(QString::fromStdString(caption));
-    });
     SetOperationWindow(operation_window_.get());
-
-    LinkState.PortFound = false;
-    Busy = false;
-    Label2->clear();
-    Label3->clear();
-    padr->clear();
-    ptype->clear();
-    fsize->clear();
-    StartPolling();
-    EndOperation();
-    PumpMessages();
+    StartWindow();
 }
 
 TForm1::~TForm1() {
     SetOperationWindow(nullptr);
-    SetLinkCaptionObserver(nullptr);
     CloseImageFile();
     if (Form1 == this) Form1 = nullptr;
 }
@@ -163,12 +145,48 @@ void TForm1::BuildControls() {
     }
 }
 
+void TForm1::WriteClick() {
+    ::WriteClick();
+}
+
+void TForm1::VerifyClick() {
+    ::VerifyClick();
+}
+
+void TForm1::InfoClick() {
+    ::InfoClick();
+}
+
+void TForm1::EraseClick() {
+    ::EraseClick();
+}
+
+void TForm1::BackupClick() {
+    ::BackupClick();
+}
+
+void TForm1::SaveDataClick() {
+    ::SaveDataClick();
+}
+
+void TForm1::RestoreDataClick() {
+    ::RestoreDataClick();
+}
+
+void TForm1::StopClick() {
+    ::StopClick();
+}
+
+void TForm1::ExitClick() {
+    ::ExitClick();
+}
+
+void TForm1::Timer1Timer() {
+    ::Timer1Timer();
+}
+
 void TForm1::closeEvent(QCloseEvent* event) {
-    // The running operation owns the port and the open file: closing acts as Stop, and the
-    // window closes once the operation has given them back.
-    if (Busy) {
-        CloseRequested = true;
-        StopRequested = true;
+    if (!RequestClose()) {
         event->ignore();
         QTimer::singleShot(kCloseRetryMs, this, &QWidget::close);
         return;

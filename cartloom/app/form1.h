@@ -1,6 +1,6 @@
 // The main window: a row of picture buttons, the status LED and labels, the log and the progress
-// bar. The operations behind the buttons live in their own files; this class only holds the
-// controls and routes clicks and ticks to them.
+// bar. What the buttons and the timer do lives in cartloom/ops (handlers.h); this class only
+// holds the controls and routes clicks and ticks there.
 #pragma once
 
 #include <QWidget>
@@ -46,7 +46,7 @@ class TForm1 : public QWidget {
     TFileDialog* SaveDialog1;
     QTimer* Timer1;
 
-    // Click and tick handlers, one per control.
+    // Click and tick handlers, one per control: each runs the operation's own.
     void WriteClick();
     void VerifyClick();
     void InfoClick();
@@ -70,7 +70,3 @@ class TForm1 : public QWidget {
 
 // The one main window of the process, set while it exists.
 extern TForm1* Form1;
-
-// Timer1 on (the poll runs) or off, each followed by PumpMessages.
-void StartPolling();
-void StopPolling();

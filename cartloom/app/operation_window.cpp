@@ -1,16 +1,22 @@
 #include "cartloom/app/operation_window.h"
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QString>
 #include <QTextCursor>
+#include <QTimer>
 #include <QToolButton>
 #include <QVariant>
 
+#include "cartloom/app/backup_data_size_dialog.h"
+#include "cartloom/app/dialog_parts.h"
+#include "cartloom/app/erase_dlg.h"
 #include "cartloom/app/file_dialog.h"
 #include "cartloom/app/form1.h"
+#include "cartloom/app/save_data_size_dialog.h"
 
 namespace {
 
@@ -47,6 +53,20 @@ void TOperationWindow::SetCaption(StatusCaption caption, std::string_view text) 
     label->setText(FromUtf8(text));
 }
 
+void TOperationWindow::SetLabel(LinkLabel label, std::string_view text) {
+    QLabel* target = label == LinkLabel::padr    ? form_->padr
+                     : label == LinkLabel::ptype ? form_->ptype
+                                                 : form_->fsize;
+    target->setText(FromUtf8(text));
+}
+
+void TOperationWindow::ShowLed(Led led) {
+    form_->LED_RED->setVisible(led == Led::Red);
+    form_->LED_REDX->setVisible(led == Led::RedDark);
+    form_->LED_GRN->setVisible(led == Led::Green);
+    form_->LED_GRNX->setVisible(led == Led::GreenDark);
+}
+
 void TOperationWindow::ShowOperationRunning(bool running) {
     if (!running) {
         // Clicks made while the buttons were greyed, in a stretch that processed no messages,
@@ -61,6 +81,28 @@ void TOperationWindow::ShowOperationRunning(bool running) {
     form_->Stop->setEnabled(running);
 }
 
+void TOperationWindow::EnableCartButtons(bool enabled) {
+    for (QToolButton* b : {form_->Write, form_->Verify, form_->Info, form_->Backup, form_->Erase,
+                           form_->SaveData, form_->RestoreData}) {
+        b->setEnabled(enabled);
+    }
+    form_->Exit->setEnabled(true);
+    form_->Stop->setEnabled(false);
+}
+
+void TOperationWindow::EnableTimer(bool on) {
+    if (on) {
+        form_->Timer1->start();
+    } else {
+        form_->Timer1->stop();
+    }
+}
+
+void TOperationWindow::SetTimerInterval(int milliseconds) {
+    // Changing a running timer's interval restarts it, so only a real change is made.
+    if (form_->Timer1->interval() != milliseconds) form_->Timer1->setInterval(milliseconds);
+}
+
 void TOperationWindow::PumpMessages() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
@@ -71,4 +113,24 @@ bool TOperationWindow::ChooseFile(FileDialog dialog, std::string* name) {
     if (!files->Execute(&chosen)) return false;
     *name = chosen.toStdString();
     return true;
+}
+
+bool TOperationWindow::ConfirmErase() {
+    return Erase_Dlg->exec() == QDialog::Accepted;
+}
+
+std::optional<int> TOperationWindow::AskBackupSize(std::optional<int> proposed,
+                                                   std::string_view title) {
+    TBackupDataSizeDialog* dialog = BackupDataSizeDialog;
+    if (proposed) dialog->BackupDataSize->SetItemIndex(*proposed);
+    SetGameName(dialog->GameName, std::string(title));
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    return dialog->BackupDataSize->ItemIndex();
+}
+
+std::optional<int> TOperationWindow::AskSaveDataSize(std::string_view title) {
+    TSaveDataSizeDialog* dialog = SaveDataSizeDialog;
+    SetGameName(dialog->GameName, std::string(title));
+    if (dialog->exec() != QDialog::Accepted) return std::nullopt;
+    return dialog->SaveDataSize->ItemIndex();
 }

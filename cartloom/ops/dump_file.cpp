@@ -112,9 +112,9 @@ void SaveBlocksToFile(std::uint32_t startBlock) {
     // file is known to be wrong, and its verify could only fail or, worse, pass.
     bool verified = false;
     if ((saved || stopped) && !write_failed && closed) {
-        OpenDialog1FileName = dump.writing;
-        if (SelectImageFile(true, true)) verified = VerifyImage(startBlock);
+        if (LoadImageFile(dump.writing, false)) verified = VerifyImage(startBlock);
     }
+    // The new file becomes the window's current image file.
     OpenDialog1FileName = SaveDialog1FileName;
     if (dump.writing != dump.target) {
         if (!verified) {

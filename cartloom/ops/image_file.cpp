@@ -17,10 +17,10 @@ constexpr std::uint32_t kLargestCart = 0x400000;
 
 // Only a regular file: opening a FIFO would wait for a writer, and a directory or a device is
 // no image.
-std::FILE* OpenForReading() {
+std::FILE* OpenForReading(const std::string& name) {
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(OpenDialog1FileName, ec)) return nullptr;
-    return std::fopen(OpenDialog1FileName.c_str(), "rb");
+    if (!std::filesystem::is_regular_file(name, ec)) return nullptr;
+    return std::fopen(name.c_str(), "rb");
 }
 
 long FileLength(std::FILE* f) {
@@ -32,13 +32,13 @@ long FileLength(std::FILE* f) {
 
 }  // namespace
 
-bool LoadImageFile(bool checkHeader) {
+bool LoadImageFile(const std::string& name, bool checkHeader) {
     SetCaption(StatusCaption::Operation, "");
     SetCaption(StatusCaption::Seconds, "");
     SetProgress(0);
     PumpMessages();
 
-    std::FILE* f = OpenForReading();
+    std::FILE* f = OpenForReading(name);
     if (f == nullptr) {
         LogLine("File Open Error!!!");
         return false;
@@ -68,7 +68,7 @@ bool LoadImageFile(bool checkHeader) {
         ShowFileHeader();
     }
 
-    ImageFile = OpenForReading();
+    ImageFile = OpenForReading(name);
     if (ImageFile == nullptr) {
         LogLine("File Open Error!!!");
         return false;
@@ -77,9 +77,9 @@ bool LoadImageFile(bool checkHeader) {
 }
 
 bool SelectImageFile(bool reuseLastName, bool checkHeader) {
-    if (reuseLastName) return LoadImageFile(false);
+    if (reuseLastName) return LoadImageFile(OpenDialog1FileName, false);
     if (!ChooseFile(FileDialog::Open, &OpenDialog1FileName)) return false;
-    return LoadImageFile(checkHeader);
+    return LoadImageFile(OpenDialog1FileName, checkHeader);
 }
 
 void ShowFileSize() {

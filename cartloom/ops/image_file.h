@@ -4,13 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
-// Opens and checks the file OpenDialog1FileName names, then reopens it into ImageFile at offset
-// 0 with ImageSize set. Logs the reason and returns false when the file is refused.
-bool LoadImageFile(bool checkHeader);
+// Opens and checks the file `name` (UTF-8), then reopens it into ImageFile at offset 0 with
+// ImageSize set. Logs the reason and returns false when the file is refused.
+bool LoadImageFile(const std::string& name, bool checkHeader);
 
-// Shows the Open dialog (unless reuseLastName) and loads the chosen file. A cancelled dialog
-// returns false without a message; a reused name is loaded without the header test.
+// Shows the Open dialog (unless reuseLastName) and loads the file it holds (OpenDialog1FileName).
+// A cancelled dialog returns false without a message; a reused name is loaded without the
+// header test.
 bool SelectImageFile(bool reuseLastName, bool checkHeader);
 
 void ShowFileSize();

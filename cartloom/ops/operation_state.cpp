@@ -1,9 +1,7 @@
 #include "cartloom/ops/operation_state.h"
 
-#include <chrono>
-#include <optional>
-
 #include "cartloom/link/link.h"
+#include "cartloom/ops/clock.h"
 #include "cartloom/ops/link_check.h"
 #include "cartloom/ops/window.h"
 
@@ -20,12 +18,11 @@ std::string SaveDialog1FileName;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 // A Stop click or a timer tick waits at most this long inside a programmed block.
-constexpr auto kPumpDue = std::chrono::milliseconds(2);
+constexpr std::uint32_t kPumpDueMs = 2;
 
-std::optional<Clock::time_point> last_pump;
+bool pumped = false;
+std::uint32_t last_pump_ms = 0;
 
 }  // namespace
 
@@ -41,16 +38,18 @@ void ResetOperationState() {
     LinkAnswered = true;
     OpenDialog1FileName.clear();
     SaveDialog1FileName.clear();
-    last_pump.reset();
+    pumped = false;
 }
 
 void PumpMessages() {
     ProcessWindowMessages();
-    last_pump = Clock::now();
+    pumped = true;
+    last_pump_ms = MonotonicMilliseconds();
 }
 
 void PumpMessagesWhenDue() {
-    if (last_pump && Clock::now() - *last_pump < kPumpDue) return;
+    // Unsigned differences stay right when the clock wraps around.
+    if (pumped && MonotonicMilliseconds() - last_pump_ms < kPumpDueMs) return;
     PumpMessages();
 }
 

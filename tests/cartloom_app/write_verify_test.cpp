@@ -212,8 +212,8 @@ class WriteVerifyTest : public QObject {
 
     void fileWithoutHeaderLoadsWhenNotTested() {
         WindowRig rig;
-        OpenDialog1FileName = rig.WriteFile("save.bin", Bytes(0x10000, 'x')).toStdString();
-        QVERIFY(LoadImageFile(false));
+        const QString path = rig.WriteFile("save.bin", Bytes(0x10000, 'x'));
+        QVERIFY(LoadImageFile(path.toStdString(), false));
         QVERIFY(ImageFile != nullptr);
         QCOMPARE(ImageSize, 0x10000);
         QCOMPARE(rig.LogSince(), QStringList{"File size = 65536"});

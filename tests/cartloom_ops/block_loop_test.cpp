@@ -20,29 +20,12 @@
 #include "cartloom/ops/link_check.h"
 #include "cartloom/ops/operation_state.h"
 #include "cartloom/ops/window.h"
+#include "tests/ops_rig/stand_in_window.h"
 #include "tests/support/recording_port.h"
 
 namespace {
 
-class FakeWindow final : public OperationWindow {
-  public:
-    void LogLine(std::string_view line) override { log.emplace_back(line); }
-    void SetProgress(std::uint16_t position) override { bar.push_back(position); }
-    void SetProgressMaximum(std::uint16_t maximum) override { bar_maximum = maximum; }
-    void SetCaption(StatusCaption, std::string_view) override {}
-    void ShowOperationRunning(bool) override {}
-    void PumpMessages() override {
-        ++pumps;
-        if (on_pump) on_pump();
-    }
-    bool ChooseFile(FileDialog, std::string*) override { return false; }
-
-    std::vector<std::string> log;
-    std::vector<int> bar;
-    int bar_maximum = -1;
-    int pumps = 0;
-    std::function<void()> on_pump;
-};
+using FakeWindow = cartrig::StandInWindow;
 
 class Operations : public ::testing::Test {
   protected:
@@ -127,11 +110,10 @@ TEST_F(Operations, TransferImageProgramsAndVerifiesTheLoadedFile) {
     testsupport::SimulatedLink link;
     link.port().set_recording(false);
     ASSERT_TRUE(FindLink());
-    OpenDialog1FileName = path;
     for (bool verify : {false, true}) {
         SCOPED_TRACE(verify ? "verify" : "write");
         window.log.clear();
-        ASSERT_TRUE(LoadImageFile(false));
+        ASSERT_TRUE(LoadImageFile(path, false));
         EXPECT_TRUE(TransferImage(verify, 0));
         EXPECT_EQ(window.log,
                   (std::vector<std::string>{"File size = 65536", "Process time = 0 Sec"}));

@@ -1,15 +1,11 @@
 // The Save Data and Restore Data buttons.
-#include <QDialog>
-#include <QLabel>
-#include <QProgressBar>
 #include <algorithm>
+#include <optional>
 
-#include "cartloom/app/dialog_parts.h"
-#include "cartloom/app/form1.h"
-#include "cartloom/app/save_data_size_dialog.h"
 #include "cartloom/link/flash.h"
 #include "cartloom/link/link.h"
 #include "cartloom/ops/dump_file.h"
+#include "cartloom/ops/handlers.h"
 #include "cartloom/ops/image_file.h"
 #include "cartloom/ops/image_header.h"
 #include "cartloom/ops/image_transfer.h"
@@ -19,7 +15,7 @@
 
 namespace {
 
-// Blocks per item of SaveDataSize: 32K, 64K, 128K.
+// Blocks per item of the save data size dialog: 32K, 64K, 128K.
 constexpr std::uint32_t kSaveAreaBlocks[] = {1, 2, 4};
 
 // The restore file was loaded, but nothing is written.
@@ -31,15 +27,14 @@ void EndRefusedRestore() {
 
 }  // namespace
 
-void TForm1::SaveDataClick() {
+void SaveDataClick() {
     if (!FindLink()) return;
     if (ReadDataEnd()) {
-        SetGameName(SaveDataSizeDialog->GameName, CartTitle);
-        if (SaveDataSizeDialog->exec() != QDialog::Accepted) {
+        const std::optional<int> item = AskSaveDataSize(CartTitle);
+        if (!item) {
             LogLine("Save Data Cancel");
         } else {
-            const int item = SaveDataSizeDialog->SaveDataSize->ItemIndex();
-            SaveBlocks = kSaveAreaBlocks[std::clamp(item, 0, 2)];
+            SaveBlocks = kSaveAreaBlocks[std::clamp(*item, 0, 2)];
             // The size is taken from a read after the dialog: the cartridge may have changed.
             if (ReadDataEnd()) {
                 ProgressTotal = SaveBlocks;
@@ -53,7 +48,7 @@ void TForm1::SaveDataClick() {
     PumpMessages();
 }
 
-void TForm1::RestoreDataClick() {
+void RestoreDataClick() {
     if (!FindLink()) return;
     if (!SelectImageFile(false, false)) return;
     if (!ReadDataEnd()) return EndRefusedRestore();
@@ -64,10 +59,10 @@ void TForm1::RestoreDataClick() {
     const std::uint32_t start = end - static_cast<std::uint32_t>(ImageSize);
 
     BeginOperation();
-    Label2->setText(QStringLiteral("Erase Save Data Area..."));
+    SetCaption(StatusCaption::Operation, "Erase Save Data Area...");
     PumpMessages();
     if (!EraseSaveArea(start, end)) {
-        ProgressBar1->setValue(0);
+        SetProgress(0);
         LogLine("Erase Data Error!!!");
         CloseImageFile();
         EndOperation();
@@ -75,11 +70,11 @@ void TForm1::RestoreDataClick() {
         return;
     }
 
-    Label2->setText(QStringLiteral("Save Data Writing..."));
+    SetCaption(StatusCaption::Operation, "Save Data Writing...");
     if (TransferImage(false, RestoreBaseBlock())) {
         LogLine("Save Data Write Completed");
     } else {
-        ProgressBar1->setValue(0);
+        SetProgress(0);
         LogLine("Save Data Write Abort!!!");
     }
     CloseImageFile();

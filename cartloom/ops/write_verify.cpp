@@ -1,16 +1,13 @@
 // The Write and Verify buttons.
-#include <QLabel>
-#include <QProgressBar>
-
-#include "cartloom/app/form1.h"
 #include "cartloom/link/link.h"
 #include "cartloom/ops/erase_all.h"
+#include "cartloom/ops/handlers.h"
 #include "cartloom/ops/image_file.h"
 #include "cartloom/ops/image_transfer.h"
 #include "cartloom/ops/operation_state.h"
 #include "cartloom/ops/window.h"
 
-void TForm1::WriteClick() {
+void WriteClick() {
     if (!FindLink()) return;
     if (!SelectImageFile(false, true)) return;
     if (!ImageFitsCart(0)) {
@@ -21,11 +18,11 @@ void TForm1::WriteClick() {
         CloseImageFile();
         return;
     }
-    Label2->setText(QStringLiteral("Transfering File..."));
+    SetCaption(StatusCaption::Operation, "Transfering File...");
     if (TransferImage(false, 0)) {
         LogLine("File Transfer Completed");
     } else {
-        ProgressBar1->setValue(0);
+        SetProgress(0);
         LogLine("File Transfer Abort!!!");
     }
     CloseImageFile();
@@ -34,7 +31,7 @@ void TForm1::WriteClick() {
     PumpMessages();
 }
 
-void TForm1::VerifyClick() {
+void VerifyClick() {
     if (!FindLink()) return;
     if (!SelectImageFile(false, true)) return;
     VerifyImage(0);
