@@ -1,6 +1,7 @@
 // What the window shows and does around the operations: no backup of a slot without a
 // cartridge, a window that stays painted and counting through a chip erase, the game's data
-// written back after a failed sector erase, and a title kept inside its dialog.
+// written back after a failed sector erase, a title kept inside its dialog, and the dialogs that
+// answer the operations' questions.
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
@@ -31,6 +32,7 @@ class BehaviourTest : public QObject {
     void clicksOnGreyedButtonsAreDroppedNotDeferred();
     void titleStaysInsideItsDialog_data();
     void titleStaysInsideItsDialog();
+    void dialogsAnswerTheOperationsQuestions();
 };
 
 // A linker without a cartridge reads 0x00 everywhere: no header, and nothing answers the ID
@@ -142,6 +144,58 @@ void BehaviourTest::titleStaysInsideItsDialog() {
         QCOMPARE(name->toolTip(), "GameName=" + title);
         QVERIFY(name->text().startsWith(QStringLiteral("GameName=")));
     }
+}
+
+// The operations ask; the window's own dialogs answer: the backup size opens on the proposal with
+// the title shown, the save-data size on the last choice, the save dialog on the proposed name.
+void BehaviourTest::dialogsAnswerTheOperationsQuestions() {
+    const Bytes cart = MakeCart(k16Mbit, 4);
+    WindowRig rig(cart);
+    rig.FirstTick();
+    TForm1& f = rig.form();
+    BackupDataSizeDialog->BackupDataSize->SetItemIndex(3);
+    int seen = -1;
+    QString proposed;
+    const QString backup = rig.Path(QStringLiteral("backup.ngp"));
+    {
+        DialogScript script;
+        script.Then([&](QWidget* dialog) {
+            seen = BackupDataSizeDialog->BackupDataSize->ItemIndex();
+            ChooseItem(1)(dialog);
+        });
+        script.Then(PickFile(backup, &proposed));
+        f.Backup->click();
+        QVERIFY_SCRIPT(script);
+    }
+    QCOMPARE(seen, 0);  // 4M, the game's size
+    QCOMPARE(proposed, QStringLiteral("SAMPLE GAME"));
+    QCOMPARE(BackupDataSizeDialog->GameName->text(), QStringLiteral("GameName=SAMPLE GAME"));
+    QVERIFY(ReadFile(backup) == Slice(cart, 0, 32 * kBlock));  // 8M chosen
+    QCOMPARE(BackupDataSizeDialog->BackupDataSize->ItemIndex(), 1);
+
+    for (const int item : {2, -1}) {  // chosen, then kept
+        DialogScript script;
+        script.Then([&](QWidget* dialog) {
+            seen = SaveDataSizeDialog->SaveDataSize->ItemIndex();
+            if (item < 0) {
+                PressEscape()(dialog);
+            } else {
+                ChooseItem(item)(dialog);
+            }
+        });
+        if (item >= 0) script.Then(PickFile(rig.Path(QStringLiteral("save.bin"))));
+        f.SaveData->click();
+        QVERIFY_SCRIPT(script);
+    }
+    QCOMPARE(seen, 2);
+    QVERIFY(ReadFile(rig.Path(QStringLiteral("save.bin"))) == Slice(cart, 0x60000, 0x20000));
+    QCOMPARE(rig.LogSince().mid(rig.LogSince().size() - 2), (QStringList{"Save Data Cancel", ""}));
+
+    DialogScript script;
+    script.Then(PressEscape());
+    f.Erase->click();
+    QVERIFY_SCRIPT(script);
+    QVERIFY(rig.Cart() == cart);
 }
 
 CARTLOOM_TEST_MAIN(BehaviourTest)
