@@ -109,9 +109,12 @@ void SaveBlocksToFile(std::uint32_t startBlock) {
     }
     // The new file is verified against the cartridge, a stopped save as far as it went, and
     // takes the chosen name only when that passes. After a failed write or a lost linker the
-    // file is known to be wrong, and its verify could only fail or, worse, pass.
+    // file is known to be wrong, and its verify could only fail or, worse, pass. The part of a
+    // stopped save never takes the place of a file that stood at the name: that file may be
+    // the only complete backup there is.
+    const bool keep_part = stopped && !dump.replacing;
     bool verified = false;
-    if ((saved || stopped) && !write_failed && closed) {
+    if ((saved || keep_part) && !write_failed && closed) {
         if (LoadImageFile(dump.writing, false)) verified = VerifyImage(startBlock);
     }
     // The new file becomes the window's current image file.

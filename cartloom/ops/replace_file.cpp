@@ -41,6 +41,7 @@ std::string TemporaryBeside(const fs::path& target) {
 }  // namespace
 
 std::FILE* OpenReplacement(const std::string& name, FileReplacement* replacement) {
+    *replacement = FileReplacement{};
     if (portio::IsSimulatorCartridge(name)) return nullptr;
     const fs::path target = FollowLinks(fs::path(name));
     replacement->target = target.string();
@@ -54,6 +55,7 @@ std::FILE* OpenReplacement(const std::string& name, FileReplacement* replacement
         if (!fs::is_regular_file(status)) return nullptr;
         // A rename would replace a file its user made read-only; it stays.
         if (access(replacement->target.c_str(), W_OK) != 0) return nullptr;
+        replacement->replacing = true;
     }
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         replacement->writing = TemporaryBeside(target);

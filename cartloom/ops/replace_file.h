@@ -9,6 +9,7 @@
 struct FileReplacement {
     std::string target;   // the file replaced: the name given, or where a symbolic link leads
     std::string writing;  // where the contents go: a temporary beside it, or a device itself
+    bool replacing = false;  // a file stood at the target's name: the new contents replace it
 };
 
 // Opens a place for the new contents of the file `name` (UTF-8). nullptr when that name cannot

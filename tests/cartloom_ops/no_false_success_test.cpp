@@ -171,6 +171,49 @@ TEST(NoFalseSuccess, ABackupWhoseVerifyFailsIsNotKept) {
     EXPECT_EQ(Leftovers(rig.Path("")), std::vector<std::string>{});
 }
 
+// Stop pressed part-way through a save onto a name where a file stood: that file may be the only
+// complete backup there is, so it stays as it was and nothing is left beside it.
+TEST(NoFalseSuccess, AStoppedSaveNeverReplacesAFileThatStoodThere) {
+    struct Case {
+        const char* name;
+        std::function<void()> click;
+        std::function<void(StandInWindow&)> size_answer;
+        Log tail;  // the log's end: the save handler ends one operation, save data one more
+    };
+    const Case cases[] = {
+        {"backup",
+         BackupClick,
+         [](StandInWindow& w) { w.backup_answers = {Ok()}; },
+         {"4Mbits file saving...", "Stop process !!!", "File Save Abort!!!", ""}},
+        {"save data",
+         SaveDataClick,
+         [](StandInWindow& w) { w.save_answers = {Ok(2)}; },
+         {"128Kbits file saving...", "Stop process !!!", "File Save Abort!!!", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpsRig rig(MakeCart(k16Mbit, 4));
+        rig.FirstTick();
+        StandInWindow& w = rig.window();
+        const std::string path = rig.WriteFile("old.ngp", kOldFile);
+        c.size_answer(w);
+        w.files = {path};
+        int busy_pumps = 0;
+        w.on_pump = [&] {
+            // The begin of the operation, then one pump before each block: Stop before block 2.
+            if (Busy && ++busy_pumps == 4) StopClick();
+        };
+        c.click();
+        const Log log = rig.LogSince();
+        ASSERT_GE(log.size(), c.tail.size());
+        EXPECT_EQ(Log(log.end() - std::ptrdiff_t(c.tail.size()), log.end()), c.tail);
+        EXPECT_FALSE(HasLine(log, "File Verify"));
+        EXPECT_EQ(ReadBytes(path), kOldFile);
+        EXPECT_EQ(Leftovers(rig.Path("")), std::vector<std::string>{});
+        EXPECT_EQ(ImageFile, nullptr);
+    }
+}
+
 TEST(NoFalseSuccess, BackupTargets) {
     struct Case {
         const char* name;
