@@ -2,8 +2,12 @@
 // took ioperm() only up to 0x3FF; there, and only for a base above it, iopl() opens the whole
 // range instead. Both need root or CAP_SYS_RAWIO.
 #include <sys/io.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,10 +20,26 @@ namespace {
 constexpr unsigned kPortsPerBase = 5;
 constexpr unsigned kOldIopermLimit = 0x400;
 
+// The file setcap must be given: the program's own, links resolved (setcap refuses a link),
+// quoted for the shell when it needs to be.
+std::string ProgramFile() {
+    std::string path(PATH_MAX, '\0');
+    const ssize_t n = readlink("/proc/self/exe", path.data(), path.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= path.size()) return "<the program's file>";
+    path.resize(static_cast<std::size_t>(n));
+    const bool plain = std::all_of(path.begin(), path.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || std::strchr("/._+-", c);
+    });
+    if (plain) return path;
+    std::string quoted = "'";
+    for (char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
 std::string NoPermission(const char* call, int error) {
     return std::string("direct port I/O refused (") + call + ": " + std::strerror(error) +
-           "): run as root, or grant the program CAP_SYS_RAWIO with sudo setcap cap_sys_rawio+ep "
-           "PROGRAM";
+           "): run as root, or grant the program CAP_SYS_RAWIO with sudo setcap cap_sys_rawio+ep " +
+           ProgramFile();
 }
 
 class DirectPort final : public PortBackend {

@@ -256,7 +256,11 @@ std::unique_ptr<PortBackend> Open(std::span<const std::uint16_t> bases, const Sy
                                   const Roots& roots, Refusal* refusal) {
     std::vector<ClaimedPort> ports;
     std::string reasons;
-    auto note = [&reasons](const std::string& text) {
+    // Each reason once: without the port driver every base gives the same one.
+    std::vector<std::string> noted;
+    auto note = [&reasons, &noted](const std::string& text) {
+        if (std::find(noted.begin(), noted.end(), text) != noted.end()) return;
+        noted.push_back(text);
         reasons += (reasons.empty() ? "" : "; ") + text;
     };
     auto release_all = [&] {

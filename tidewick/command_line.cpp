@@ -32,6 +32,7 @@ void PrintBanner() {
 }
 
 void PrintHelp() {
+    // The DOS help screen as it always read, then the three whole words a Unix user tries.
     std::fputs(
         "Syntax: Tidewick [<option(s)>] [<filename>]\n"
         "\n"
@@ -49,6 +50,11 @@ void PrintHelp() {
         "For example: \"Tidewick /b /i /v /w mygame.ngp\" would\n"
         "  flash mygame.ngp, display info, back-up and then verify.\n"
         "  Quite useless example, but it shows the sequence.\n"
+        "\n"
+        "  --help       Shows this help screen, as /? does.\n"
+        "  --version    Shows the banner alone.\n"
+        "  --           Ends the switches: every later argument is a file name,\n"
+        "                 even one that starts with / or -.\n"
         "\n",
         stdout);
 }

@@ -231,10 +231,10 @@ TEST_F(PpdevBackend, ExplainsWhyNoDeviceCouldBeUsed) {
         EXPECT_EQ(opens, closes) << c.name;
     }
 
-    // Without the kernel's port driver there is no port list at all.
+    // Without the kernel's port driver there is no port list at all; said once for all bases.
     portio::ppdev::Roots no_driver{(tree_.dir() / "no-proc").string(), tree_.roots().dev};
     portio::Refusal refusal;
-    std::array<std::uint16_t, 1> bases{0x378};
+    std::array<std::uint16_t, 3> bases{0x378, 0x278, 0x3BC};
     EXPECT_EQ(portio::ppdev::Open(bases, fakekernel::FakeSyscalls(), no_driver, &refusal), nullptr);
     EXPECT_EQ(refusal.why,
               "the kernel knows no parallel port (load its driver: sudo modprobe parport_pc)");

@@ -26,6 +26,11 @@ const std::string kHelp =
     "For example: \"Tidewick /b /i /v /w mygame.ngp\" would\n"
     "  flash mygame.ngp, display info, back-up and then verify.\n"
     "  Quite useless example, but it shows the sequence.\n"
+    "\n"
+    "  --help       Shows this help screen, as /? does.\n"
+    "  --version    Shows the banner alone.\n"
+    "  --           Ends the switches: every later argument is a file name,\n"
+    "                 even one that starts with / or -.\n"
     "\n";
 
 const std::string kPause = "Press any key to continue...\n";

@@ -74,5 +74,31 @@ TEST(PortAccess, ASetuidStartRefusesTheKeyboardControllerAndExits1) {
     EXPECT_TRUE(r.out.ends_with("; run it as root to use another port\n")) << r.out;
 }
 
+// Refused direct I/O names the file setcap must be given: the program's own, quoted for the
+// shell where its path needs it. Run as nobody when root, so that the refusal is certain and no
+// port is touched.
+TEST(PortAccess, TheSetcapAdviceNamesTheProgramFileQuotedForTheShell) {
+    std::string as_nobody;
+    if (getuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
+        as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    std::string pattern = (fs::temp_directory_path() / "tidewick-setcap-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const fs::path dir = fs::canonical(pattern);
+    const fs::path folder = dir / "tide wick's";
+    fs::create_directory(folder);
+    fs::permissions(dir, fs::perms(0755));
+    fs::permissions(folder, fs::perms(0755));
+    const fs::path copy = folder / "tidewick";
+    fs::copy_file(TIDEWICK_BINARY, copy);
+    Output r = RunClean("PORTIO=direct", as_nobody + "\"" + copy.string() + "\" /i");
+    fs::remove_all(dir);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_TRUE(r.out.starts_with(kBanner + "PORTIO=direct: direct port I/O refused")) << r.out;
+    const std::string quoted = "'" + dir.string() + "/tide wick'\\''s/tidewick'";
+    EXPECT_TRUE(r.out.ends_with("sudo setcap cap_sys_rawio+ep " + quoted + "\n")) << r.out;
+}
+
 }  // namespace
 }  // namespace tidewick_e2e
