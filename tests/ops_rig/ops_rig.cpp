@@ -2,8 +2,8 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <stdexcept>
 
 #include "cartloom/ops/handlers.h"
@@ -44,11 +44,25 @@ void OpsRig::Mark() {
     cart_->ResetCounts();
 }
 
+namespace {
+
+// "Process time = <digits> Sec": the seconds vary from run to run.
+bool IsProcessTimeLine(const std::string& line) {
+    static const std::string head = "Process time = ", tail = " Sec";
+    if (line.size() <= head.size() + tail.size()) return false;
+    if (line.compare(0, head.size(), head) != 0) return false;
+    if (line.compare(line.size() - tail.size(), tail.size(), tail) != 0) return false;
+    const auto first = line.begin() + std::ptrdiff_t(head.size());
+    const auto last = line.end() - std::ptrdiff_t(tail.size());
+    return std::all_of(first, last, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
 std::vector<std::string> OpsRig::LogSince() const {
-    static const std::regex seconds("^Process time = \\d+ Sec$");
     std::vector<std::string> lines(window_.log.begin() + std::ptrdiff_t(mark_), window_.log.end());
     for (std::string& line : lines) {
-        if (std::regex_match(line, seconds)) line = "Process time = # Sec";
+        if (IsProcessTimeLine(line)) line = "Process time = # Sec";
     }
     return lines;
 }
