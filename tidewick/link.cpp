@@ -26,8 +26,16 @@ constexpr std::uint8_t kTestReg0 = 0x56;
 constexpr std::uint8_t kTestReg1 = 0x34;
 constexpr std::uint8_t kTestReg2 = 0x7E;  // what register 2 gives back after 0x88
 
-constexpr std::uint32_t kUnlock1 = 0x5555;
-constexpr std::uint32_t kUnlock2 = 0x2AAA;
+// The JEDEC command set, named as the window's link names it.
+constexpr std::uint32_t kUnlockAddr1 = 0x5555;
+constexpr std::uint32_t kUnlockAddr2 = 0x2AAA;
+constexpr std::uint8_t kUnlockData1 = 0xAA;
+constexpr std::uint8_t kUnlockData2 = 0x55;
+constexpr std::uint8_t kCmdReset = 0xF0;
+constexpr std::uint8_t kCmdIdentify = 0x90;
+constexpr std::uint8_t kCmdProgram = 0xA0;
+constexpr std::uint8_t kCmdEraseSetup = 0x80;
+constexpr std::uint8_t kCmdChipErase = 0x10;
 constexpr std::uint8_t kDq7 = 0x80;
 constexpr std::uint8_t kDq5 = 0x20;
 
@@ -52,8 +60,8 @@ void Command(std::uint32_t address, std::uint8_t value) {
 }
 
 void Unlock(std::uint32_t chip_base) {
-    Command(chip_base + kUnlock1, 0xAA);
-    Command(chip_base + kUnlock2, 0x55);
+    Command(chip_base + kUnlockAddr1, kUnlockData1);
+    Command(chip_base + kUnlockAddr2, kUnlockData2);
 }
 
 bool SameBit7(std::uint8_t a, std::uint8_t b) {
@@ -157,7 +165,7 @@ void ReleaseLink() {
 void ResetChips() {
     for (std::uint32_t chip_base : {0u, kChip2Base}) {
         Unlock(chip_base);
-        Command(chip_base + kUnlock1, 0xF0);
+        Command(chip_base + kUnlockAddr1, kCmdReset);
     }
 }
 
@@ -165,9 +173,9 @@ int EraseBothChips(unsigned* failed_chip) {
     unsigned chip = 1;
     for (std::uint32_t chip_base : {0u, kChip2Base}) {
         Unlock(chip_base);
-        Command(chip_base + kUnlock1, 0x80);
+        Command(chip_base + kUnlockAddr1, kCmdEraseSetup);
         Unlock(chip_base);
-        Command(chip_base + kUnlock1, 0x10);
+        Command(chip_base + kUnlockAddr1, kCmdChipErase);
         // The linker still holds chip_base + 0x5555; DQ7 reads 0 until the erase is done.
         std::uint32_t reads = 0;
         while ((ReadData() & kDq7) == 0) {
@@ -188,7 +196,7 @@ int EraseBothChips(unsigned* failed_chip) {
 
 std::uint8_t ProbeCartridge() {
     Unlock(0);
-    Command(kUnlock1, 0x90);
+    Command(kUnlockAddr1, kCmdIdentify);
     SetAddress(1, false);
     return ReadData();
 }
@@ -197,7 +205,7 @@ int FlashByte(std::uint32_t address, std::uint8_t value, int retries) {
     const std::uint32_t chip_base = address & kChip2Base;
     for (;;) {
         Unlock(chip_base);
-        Command(chip_base + kUnlock1, 0xA0);
+        Command(chip_base + kUnlockAddr1, kCmdProgram);
         Command(address, value);
         if (ProgramDone(value)) return 0;
         SetAddress(address, false);
