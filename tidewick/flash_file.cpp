@@ -72,11 +72,7 @@ int FlashFile() {
     bool in_sequence = false;
     for (std::uint32_t offset = 0;; ++offset) {
         if (offset % kProgressStep == 0) {
-            if (Interrupted()) return ReportInterruption();
-            if (offset != 0 && offset < size && offset % kLinkCheckStep == 0 &&
-                CheckLinker() != 0) {
-                return ReportLinkLost(offset);
-            }
+            if (BlockHead(offset, size) != 0) return 1;
             // A blank cartridge cannot be measured before the erase; with the image's header
             // on it now, the mirror test can tell its size.
             if (offset == kProgressStep && size > kSmallestCartridge &&

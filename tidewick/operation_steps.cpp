@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "tidewick/input_file.h"
+#include "tidewick/interruption.h"
 #include "tidewick/link.h"
 #include "tidewick/operations.h"
 #include "tidewick/progress.h"
@@ -18,6 +19,14 @@ void PrintProgress(const char* format, std::uint32_t offset, std::uint32_t divis
     std::printf(format, offset, ProgressPercent(offset, divisor));
     // The line has no newline; without this a terminal would show it only now and then.
     std::fflush(stdout);
+}
+
+int BlockHead(std::uint32_t offset, std::uint32_t size) {
+    if (Interrupted()) return ReportInterruption();
+    if (offset != 0 && offset < size && offset % kLinkCheckStep == 0 && CheckLinker() != 0) {
+        return ReportLinkLost(offset);
+    }
+    return 0;
 }
 
 int ReportLinkLost(std::uint32_t offset) {

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "tidewick/interruption.h"
 #include "tidewick/link.h"
 #include "tidewick/operations.h"
 #include "tidewick/progress.h"
@@ -25,10 +24,7 @@ int VerifyFile() {
     // pass on at once, compared after.
     std::array<std::uint8_t, kProgressStep> cart{};
     for (std::uint32_t offset = 0; offset <= size; offset += kProgressStep) {
-        if (Interrupted()) return ReportInterruption();
-        if (offset != 0 && offset < size && offset % kLinkCheckStep == 0 && CheckLinker() != 0) {
-            return ReportLinkLost(offset);
-        }
+        if (BlockHead(offset, size) != 0) return 1;
         PrintProgress("\rVerifying... 0x%06X (%d%%)", offset, divisor);
         SetAddress(offset, true);
         if (offset == size) break;
