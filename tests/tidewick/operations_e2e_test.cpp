@@ -256,15 +256,20 @@ TEST_F(Operations, EmptyFileWithYesErasesBothChipsAndSucceeds) {
 }
 
 TEST_F(Operations, BackupIsAsLongAsTheMeasuredCartridge) {
-    Bytes mirrored = SampleImage(0x1000);
-    mirrored.resize(k2MiB + 28, 0xFF);
-    std::copy_n(mirrored.begin(), 28, mirrored.begin() + k2MiB);
+    Bytes marker_again = SampleImage(0x1000);
+    marker_again.resize(k2MiB + 28, 0xFF);
+    std::copy_n(marker_again.begin(), 28, marker_again.begin() + k2MiB);
     // A blank header cannot be measured: all 4 MiB are kept, so data above 1 MiB is not lost.
     Bytes blank_header = SampleImage(0x1000);
     std::fill_n(blank_header.begin(), 28, 0xFF);
     blank_header.resize(0x300000, 0xFF);
     const Bytes high_data = SampleImage(0x1000, false, 9);
     blank_header.insert(blank_header.end(), high_data.begin(), high_data.end());
+    // Multi-game cartridges: the second header shares the first one's marker text.
+    Bytes two_games = SampleImage(k1MiB);
+    const Bytes second_game = SampleImage(0x80000, false, 5);
+    two_games.insert(two_games.end(), second_game.begin(), second_game.end());
+    ASSERT_TRUE(std::equal(second_game.begin(), second_game.begin() + 28, two_games.begin()));
     struct Case {
         const char* name;
         std::uint32_t cart_size;
@@ -276,11 +281,16 @@ TEST_F(Operations, BackupIsAsLongAsTheMeasuredCartridge) {
         {"1 MiB", k1MiB, SampleImage(k1MiB), k1MiB, "\rBacking up... 0x0FFF00 (100%)\n"},
         {"2 MiB", k2MiB, SampleImage(k2MiB, false, 2), k2MiB, "\rBacking up... 0x1FFF00 (100%)\n"},
         {"4 MiB", k4MiB, SampleImage(0x80000), k4MiB, "\rBacking up... 0x3FFF00 (100%)\n"},
-        {"4 MiB whose header repeats at 2 MiB", k4MiB, mirrored, k2MiB,
-         "\rBacking up... 0x1FFF00 (100%)\n"},
+        // Only the marker text repeats; the rest of the header page does not.
+        {"4 MiB whose marker text repeats at 2 MiB", k4MiB, marker_again, k4MiB,
+         "\rBacking up... 0x3FFF00 (100%)\n"},
         {"4 MiB, blank header, data at 3 MiB", k4MiB, blank_header, k4MiB,
          "\rBacking up... 0x3FFF00 (100%)\n"},
         {"blank 1 MiB", k1MiB, {}, k4MiB, "\rBacking up... 0x3FFF00 (100%)\n"},
+        {"4 MiB with a second game at 1 MiB", k4MiB, two_games, k4MiB,
+         "\rBacking up... 0x3FFF00 (100%)\n"},
+        {"2 MiB with a second game at 1 MiB", k2MiB, two_games, k2MiB,
+         "\rBacking up... 0x1FFF00 (100%)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,6 +306,9 @@ TEST_F(Operations, BackupIsAsLongAsTheMeasuredCartridge) {
         while (expected.size() < c.backup_size)
             expected.insert(expected.end(), cart.begin(), cart.end());
         EXPECT_TRUE(backup == Prefix(expected, c.backup_size));
+        // The backup fits the cartridge it came from.
+        Result v = Run({"/v", "backup.bin"});
+        EXPECT_EQ(v.exit_code, 0) << Collapse(v.out);
     }
 }
 
