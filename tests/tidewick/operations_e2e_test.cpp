@@ -105,6 +105,71 @@ TEST_F(Operations, MatchingCartridgeIdAsksBeforeErasing) {
     }
 }
 
+// Declining the erase programs over the old contents: the run succeeds only when the cartridge
+// ends up holding the file, and a byte only an erase could give ends it with the program error.
+TEST_F(Operations, WriteWithoutEraseSucceedsOnlyWhenTheCartridgeEqualsTheFile) {
+    const Bytes image = SampleImage(0x10000);
+    auto first_not_ff = [&image](std::size_t from) {
+        while (image[from] == 0xFF) ++from;
+        return from;
+    };
+    // A new build of the same game: a stretch of its code is gone (0xFF).
+    const std::size_t blanked = first_not_ff(0x1000);
+    Bytes new_build = image;
+    std::fill(new_build.begin() + 0x1000, new_build.begin() + 0x2000, 0xFF);
+    // Old contents erased in two places only: the file's bytes can be programmed there.
+    Bytes worn = image;
+    std::fill_n(worn.begin() + 0x3000, 8, 0xFF);
+    const auto reprogrammed = static_cast<std::uint64_t>(std::count_if(
+        image.begin() + 0x3000, image.begin() + 0x3008, [](std::uint8_t b) { return b != 0xFF; }));
+    ASSERT_GT(reprogrammed, 1u);
+    // In one block, a byte to program and, right after it, a 0xFF the cartridge does not hold.
+    const std::size_t programmed = first_not_ff(0x4000);
+    const std::size_t after = first_not_ff(programmed + 1);
+    Bytes one_programmed = image;
+    one_programmed[programmed] = 0xFF;
+    Bytes gap_after = image;
+    for (std::size_t i = programmed + 1; i <= after; ++i) gap_after[i] = 0xFF;
+    struct Case {
+        const char* name;
+        Bytes cart;
+        Bytes file;
+        std::size_t error_at;  // 0: none
+        std::uint64_t program_commands;
+    };
+    const Case cases[] = {
+        {"a stretch blanked in the new build", image, new_build, blanked, 0},
+        {"erased bytes are programmed", worn, image, 0, reprogrammed},
+        {"a 0xFF right after a programmed byte", one_programmed, gap_after, after, 1},
+    };
+    const std::string ask = "Cartridge ID matches with file, erase first?\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("game.ngp", c.file);
+        MakeCart(k4MiB, c.cart);
+        Result r = Run({"/w", "game.ngp"}, "n");
+        const std::uint32_t divisor = (0x10000 - 256) / 100;
+        char end[120];
+        if (c.error_at != 0) {
+            const auto block = static_cast<unsigned>(c.error_at & ~0xFFu);
+            std::snprintf(end, sizeof end,
+                          "\rProgramming... 0x%06X (%u%%)\rProgram error at 0x%06X (w:0xFF, "
+                          "r:0x%02X)!\n",
+                          block, block / divisor, static_cast<unsigned>(c.error_at),
+                          c.cart[c.error_at]);
+        } else {
+            std::snprintf(end, sizeof end, "\rProgramming... 0x010000 (100%%)\n");
+        }
+        EXPECT_EQ(Collapse(r.out), kBanner + Filename("game.ngp") + ask + end);
+        EXPECT_EQ(r.exit_code, c.error_at != 0 ? 1 : 0);
+        EXPECT_EQ(r.Stat("chip_erases"), 0u);
+        EXPECT_EQ(r.Stat("program_commands"), c.program_commands);
+        if (c.error_at == 0) {
+            EXPECT_EQ(Prefix(Cart(), image.size()), c.file);
+        }
+    }
+}
+
 TEST_F(Operations, InvalidHeaderAsksWhetherToContinue) {
     const Bytes short_file = {'C', 'O', 'P', 'Y', 'R', 'I', 'G', 'H', 'T', ' '};
     Bytes licensed = SampleImage(0x1000, true);
