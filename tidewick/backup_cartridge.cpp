@@ -58,7 +58,10 @@ int BackupCartridge() {
         ReadDataRun(backup.data() + offset, std::min(kProgressStep, total - offset));
     }
     if (CheckLinker() != 0) return fail(ReportLinkLost(total));
-    if (Interrupted()) return fail(ReportInterruption());
+    if (Interrupted()) {
+        ClearProgressLine();
+        return fail(ReportInterruption());
+    }
 
     std::string reason;
     if (!CommitBackupFile(&file, backup, &reason)) {
