@@ -14,6 +14,11 @@ int VerifyFile() {
     std::vector<std::uint8_t> file;
     std::uint64_t length = 0;
     if (LoadFileArgument("Can't open file for verify!\n", &file, &length) != 0) return 1;
+    // Comparing nothing would pass whatever the cartridge holds.
+    if (length == 0) {
+        std::printf("Nothing to verify: the file is empty!\n");
+        return Failed();
+    }
     ResetChips();
     // Past the cartridge's end the reads repeat its start, which could pass for the file's tail.
     if (CheckFileFits(length, 0) != 0) return 1;

@@ -154,7 +154,7 @@ TEST_F(CommandLine, AnAbsolutePathAfterDoubleDash) {
 }
 
 TEST_F(CommandLine, TheLastOfTwoFileNamesIsUsed) {
-    WriteFile("b.ngp", {});
+    WriteFile("b.ngp", {0xFF});
     Result r = Run({"a.ngp", "/v", "b.ngp"});
     EXPECT_EQ(r.out,
               kBanner + Filename("a.ngp") + Filename("b.ngp") + "\rVerifying... 0x000000 (0%)\n");

@@ -290,9 +290,12 @@ TEST_F(Operations, VerifyProgressLinesForSmallFiles) {
     struct Case {
         std::size_t length;
         std::string out;
+        int exit_code = 0;
     };
     const Case cases[] = {
-        {0, "\rVerifying... 0x000000 (0%)\n"},
+        // Nothing compared is nothing confirmed.
+        {0, "Nothing to verify: the file is empty!\n", 1},
+        {1, "\rVerifying... 0x000000 (0%)\n"},
         {255, "\rVerifying... 0x000000 (0%)\n"},
         {256, "\rVerifying... 0x000000 (0%)\rVerifying... 0x000100 (100%)\n"},
         {300, "\rVerifying... 0x000000 (0%)\rVerifying... 0x000100 (100%)\n"},
@@ -305,7 +308,7 @@ TEST_F(Operations, VerifyProgressLinesForSmallFiles) {
         WriteFile("part.ngp", Prefix(image, c.length));
         Result r = Run({"/v", "part.ngp"});
         EXPECT_EQ(r.out, kBanner + Filename("part.ngp") + c.out);
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, c.exit_code);
     }
 }
 
