@@ -31,7 +31,7 @@ bool Succeeded(int result) {
 int RunTidewick(int argc, char** argv) {
     PrintBanner();
     if (!ReadArguments(argc, argv)) return 0;
-    ApplyPortEnvironment();
+    if (!ApplyPortEnvironment()) return 1;
 
     std::string problem;
     if (OpenGiveIO(&problem) != 0) {
