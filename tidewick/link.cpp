@@ -111,6 +111,7 @@ bool RepeatsAt(const ProbeSample& first, std::uint32_t address) {
     }
     return true;
 }
+
 }  // namespace
 
 std::uint32_t EraseReadLimit = kEraseReadLimit;
