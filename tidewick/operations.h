@@ -12,6 +12,9 @@ int FlashFile();
 int ShowCartridgeInfo();
 int BackupCartridge();
 int VerifyFile();
+// /u: leaves the cartridge as FlashFile would, erasing only the sectors that need it and
+// programming only the bytes that differ.
+int UpdateCartridge();
 
 // The bulk operations ask the linker whether it still answers at every 32 KB block and once
 // more before they report success: a silent linker reads 0xFF, like erased flash.
