@@ -1,5 +1,7 @@
 // /u on simulated cartridges: it leaves byte for byte what /w leaves, erasing and programming
 // only what differs, combines with the other switches, and no fault ends it as a success.
+#include <signal.h>
+
 #include <algorithm>
 #include <iostream>
 #include <map>
@@ -294,6 +296,46 @@ TEST_F(Update, ChipFaultsEndInFailure) {
         EXPECT_EQ(r.exit_code, 1);
         EXPECT_NE(r.out.find(c.said), std::string::npos) << Collapse(r.out);
         EXPECT_EQ(r.out.find("Updated:"), std::string::npos);
+    }
+}
+
+// A stop on request ends the update at its next safe point, as it ends /w: "Interrupted!",
+// exit 128 + the signal, never the summary.
+TEST_F(Update, StopsOnRequestWhereverItIs) {
+    const Bytes image = SampleImage(k2MiB, false, 1);
+    Bytes headerless = image;
+    std::fill(headerless.begin(), headerless.begin() + 28, 0x00);
+    struct Case {
+        const char* name;
+        int sig;
+        Bytes image;
+        std::vector<std::string> args;
+        std::string wait_for;
+    };
+    const Case cases[] = {
+        {"SIGINT while it reads", SIGINT, image, {"/u", "/y"}, "\rReading... 0x"},
+        {"SIGTERM while it programs", SIGTERM, image, {"/u", "/y"}, "\rUpdating... 0x"},
+        {"SIGHUP at the question", SIGHUP, headerless, {"/u"}, "continue?\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeCart(k4MiB, SampleImage(k4MiB, false, 2));
+        const Bytes before = Cart();
+        WriteFile("game.ngp", c.image);
+        std::vector<std::string> args = c.args;
+        args.push_back("game.ngp");
+        Session s = StartSession(args);
+        ASSERT_GT(s.pid, 0);
+        // Its progress lines fill the pipe, which is read again only after the signal.
+        ASSERT_TRUE(ReadUntil(&s, c.wait_for)) << s.out;
+        kill(s.pid, c.sig);
+        const Result r = Finish(&s);
+        EXPECT_EQ(r.exit_code, 128 + c.sig);
+        EXPECT_TRUE(r.out.ends_with("\rInterrupted!\n")) << Collapse(r.out);
+        EXPECT_EQ(r.out.find("Updated:"), std::string::npos);
+        if (c.wait_for != "\rUpdating... 0x") {
+            EXPECT_TRUE(Cart() == before) << "changed before the update began";
+        }
     }
 }
 
