@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <span>
 #include <vector>
 
@@ -247,7 +247,9 @@ int UpdateCartridge() {
         if (Interrupted()) return ReportInterruption();
         if (!go_on) return Failed();
     }
-    const auto started = std::chrono::steady_clock::now();
+    // Whole seconds are all the summary shows; the C library's clock keeps the Windows imports
+    // within XP's.
+    const std::time_t started = std::time(nullptr);
 
     run.have.resize(run.end);
     if (ReadCartridge(&run.have) != 0) return 1;
@@ -263,14 +265,11 @@ int UpdateCartridge() {
     if (CheckFileUnchanged(image) != 0) return 1;
 
     const UpdateTotals totals = SumUpdate(run.plan, run.end);
-    const auto seconds =
-        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started)
-            .count();
+    const auto seconds = static_cast<long long>(std::time(nullptr) - started);
     std::printf("Updated: %u %s erased, %llu bytes programmed, %llu unchanged, %lld s.\n",
                 totals.sectors_erased, totals.sectors_erased == 1 ? "sector" : "sectors",
                 static_cast<unsigned long long>(totals.bytes_programmed),
-                static_cast<unsigned long long>(totals.bytes_unchanged),
-                static_cast<long long>(seconds));
+                static_cast<unsigned long long>(totals.bytes_unchanged), seconds);
     return 0;
 }
 

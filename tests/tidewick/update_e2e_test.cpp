@@ -101,12 +101,14 @@ TEST_F(Update, LeavesWhatWriteLeavesWithOnlyTheWorkThatDiffers) {
         {"a 4 Mbit game onto a cartridge holding a 32 Mbit game", b, small, "small", 24, 1,
          CountNotErased(small)},
         {"a different 32 Mbit game", b, a, "a", 24, 1, CountNotErased(a)},
+        // 28 of the chip's 35 sectors hold data: one chip erase (25 s) beats 28 sector erases.
         {"16 Mbit: another 16 Mbit game", game16, other16, "other16", 0, 1,
          CountNotErased(other16)},
         {"16 Mbit: a 4 Mbit game over a 16 Mbit one", game16, small, "small16", 0, 1,
          CountNotErased(small)},
-        // The mirror above the cartridge's end is never erased or programmed: it would land on
-        // the cartridge's start.
+        // Taken for 32 Mbit at first (a blank header tells no size), measured again once the
+        // image's header is on it: the mirror above the end, whose erase would clear the
+        // cartridge's start, is never erased or programmed.
         {"8 Mbit without a header: a 4 Mbit game", headless8, small, "small8", 0, 1,
          CountNotErased(small)},
         {"16 Mbit without a header: a 4 Mbit game", headless16, small, "small16", 0, 1,
