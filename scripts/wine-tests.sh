@@ -101,6 +101,8 @@ run "backup" 0 'Filename: "' "$linksim" -- /b "$(win "$work/backup.bin")"
 if ! cmp -s "$cart" "$work/backup.bin"; then
     echo "FAIL backup: the backup differs from the cartridge"; failures=$((failures + 1))
 fi
+run "update with what the cartridge holds" 0 "Updated: 0 sectors erased, 0 bytes programmed" \
+    "$linksim" -- /u /y "$(win "$work/game.ngp")"
 run "program failure" 1 "Program error at 0x000100" \
     "$linksim" LINKSIM_OPTS=stuck=100 -- /w /y "$(win "$work/game.ngp")"
 head -c 1000 /dev/zero >"$work/short.bin"

@@ -67,6 +67,9 @@ void PrintHelp() {
         "  flash mygame.ngp, display info, back-up and then verify.\n"
         "  Quite useless example, but it shows the sequence.\n"
         "\n"
+        "  /u           Update: writes the specified file as /w leaves it, erasing\n"
+        "                 and programming only what differs. Not with /w.\n"
+        "\n"
         "  --help       Shows this help screen, as /? does.\n"
         "  --version    Shows the banner alone.\n"
         "  --           Ends the switches: every later argument is a file name,\n"
@@ -138,6 +141,9 @@ bool ReadArguments(int argc, char** argv) {
                 break;
             case 'y':
                 YesToAll = true;
+                break;
+            case 'u':
+                UpdateSwitch = true;
                 break;
             case 'e':
                 ArmPauseOnError();

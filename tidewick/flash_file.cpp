@@ -33,16 +33,6 @@ bool CartridgeIdMatches(const std::vector<std::uint8_t>& image) {
     return true;
 }
 
-// "Program error" with a fresh read of the byte at `offset`, unless the linker has gone.
-int ReportProgramError(std::uint32_t offset, std::uint8_t value) {
-    SetAddress(offset, false);
-    const std::uint8_t r = ReadData();
-    if (CheckLinker() != 0) return ReportLinkLost(offset);
-    std::printf("\rProgram error at 0x%06X (w:0x%02X, r:0x%02X)!\n", offset,
-                static_cast<unsigned>(value), static_cast<unsigned>(r));
-    return Failed();
-}
-
 }  // namespace
 
 int FlashFile() {

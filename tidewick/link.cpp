@@ -4,6 +4,7 @@
 #include <array>
 
 #include "portio/epp.h"
+#include "tidewick/flash_commands.h"
 #include "tidewick/settings.h"
 
 namespace tidewick {
@@ -26,19 +27,6 @@ constexpr std::uint8_t kTestReg0 = 0x56;
 constexpr std::uint8_t kTestReg1 = 0x34;
 constexpr std::uint8_t kTestReg2 = 0x7E;  // what register 2 gives back after 0x88
 
-// The JEDEC command set, named as the window's link names it.
-constexpr std::uint32_t kUnlockAddr1 = 0x5555;
-constexpr std::uint32_t kUnlockAddr2 = 0x2AAA;
-constexpr std::uint8_t kUnlockData1 = 0xAA;
-constexpr std::uint8_t kUnlockData2 = 0x55;
-constexpr std::uint8_t kCmdReset = 0xF0;
-constexpr std::uint8_t kCmdIdentify = 0x90;
-constexpr std::uint8_t kCmdProgram = 0xA0;
-constexpr std::uint8_t kCmdEraseSetup = 0x80;
-constexpr std::uint8_t kCmdChipErase = 0x10;
-constexpr std::uint8_t kDq7 = 0x80;
-constexpr std::uint8_t kDq5 = 0x20;
-
 std::uint8_t ChipSelectByte(std::uint32_t address) {
     std::uint32_t chip = address >> 21;
     // Past chip 2 the low two bits stay set and no chip is enabled.
@@ -50,16 +38,6 @@ std::uint8_t HighAddressByte(std::uint32_t address, bool sequential) {
     std::uint32_t a16_19 = (address >> 16) & 0x0F;
     std::uint32_t a20 = (address >> 20) & 0x01;
     return static_cast<std::uint8_t>((a16_19 << 2) | (a20 << 7) | (sequential ? kSequential : 0));
-}
-
-void Command(std::uint32_t address, std::uint8_t value) {
-    SetAddress(address, false);
-    WriteData(value);
-}
-
-void Unlock(std::uint32_t chip_base) {
-    Command(chip_base + kUnlockAddr1, kUnlockData1);
-    Command(chip_base + kUnlockAddr2, kUnlockData2);
 }
 
 bool SameBit7(std::uint8_t a, std::uint8_t b) {
@@ -113,6 +91,16 @@ bool RepeatsAt(const ProbeSample& first, std::uint32_t address) {
 }
 
 }  // namespace
+
+void Command(std::uint32_t address, std::uint8_t value) {
+    SetAddress(address, false);
+    WriteData(value);
+}
+
+void Unlock(std::uint32_t chip_base) {
+    Command(chip_base + kUnlockAddr1, kUnlockData1);
+    Command(chip_base + kUnlockAddr2, kUnlockData2);
+}
 
 std::uint32_t EraseReadLimit = kEraseReadLimit;
 

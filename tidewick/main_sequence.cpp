@@ -32,6 +32,10 @@ int RunTidewick(int argc, char** argv) {
     PrintBanner();
     if (!ReadArguments(argc, argv)) return 0;
     if (!ApplyPortEnvironment()) return 1;
+    if (WriteSwitch && UpdateSwitch) {
+        std::printf("Switches /w and /u cannot be used together!\n");
+        return Failed();
+    }
 
     std::string problem;
     if (OpenGiveIO(&problem) != 0) {
@@ -66,6 +70,7 @@ int RunTidewick(int argc, char** argv) {
     if (Interrupted()) return Ended();
 
     if (WriteSwitch && !Succeeded(FlashFile())) return Ended();
+    if (UpdateSwitch && !Succeeded(UpdateCartridge())) return Ended();
     if (InfoSwitch && !Succeeded(ShowCartridgeInfo())) return Ended();
     if (BackupSwitch && !Succeeded(BackupCartridge())) return Ended();
     if (VerifySwitch && !Succeeded(VerifyFile())) return Ended();

@@ -18,7 +18,11 @@ int progress_width = 0;  // characters of the last progress line, its leading \r
 }  // namespace
 
 void PrintProgress(const char* format, std::uint32_t offset, std::uint32_t divisor) {
-    progress_width = std::printf(format, offset, ProgressPercent(offset, divisor)) - 1;
+    PrintProgressPercent(format, offset, ProgressPercent(offset, divisor));
+}
+
+void PrintProgressPercent(const char* format, std::uint32_t offset, int percent) {
+    progress_width = std::printf(format, offset, percent) - 1;
     // The line has no newline; without this a terminal would show it only now and then.
     std::fflush(stdout);
 }
@@ -43,6 +47,26 @@ int BlockHead(std::uint32_t offset, std::uint32_t size) {
 int ReportLinkLost(std::uint32_t offset) {
     std::printf("\rFlash Linker stopped answering at 0x%06X!\n", offset);
     return Failed();
+}
+
+namespace {
+
+int ReportByteError(const char* format, std::uint32_t offset, std::uint8_t wanted) {
+    SetAddress(offset, false);
+    const std::uint8_t r = ReadData();
+    if (CheckLinker() != 0) return ReportLinkLost(offset);
+    std::printf(format, offset, static_cast<unsigned>(wanted), static_cast<unsigned>(r));
+    return Failed();
+}
+
+}  // namespace
+
+int ReportProgramError(std::uint32_t offset, std::uint8_t wanted) {
+    return ReportByteError("\rProgram error at 0x%06X (w:0x%02X, r:0x%02X)!\n", offset, wanted);
+}
+
+int ReportVerifyError(std::uint32_t offset, std::uint8_t wanted) {
+    return ReportByteError("\rVerify error at 0x%06X (w:0x%02X, r:0x%02X)!\n", offset, wanted);
 }
 
 int LoadFileArgument(const char* cant_open, std::vector<std::uint8_t>* bytes, std::uint64_t* size) {

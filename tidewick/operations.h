@@ -12,6 +12,9 @@ int FlashFile();
 int ShowCartridgeInfo();
 int BackupCartridge();
 int VerifyFile();
+// /u: leaves the cartridge as FlashFile would, erasing only the sectors that need it and
+// programming only the bytes that differ.
+int UpdateCartridge();
 
 // The bulk operations ask the linker whether it still answers at every 32 KB block and once
 // more before they report success: a silent linker reads 0xFF, like erased flash.
@@ -19,6 +22,8 @@ inline constexpr std::uint32_t kLinkCheckStep = 0x8000;
 
 // Shared by the operations.
 void PrintProgress(const char* format, std::uint32_t offset, std::uint32_t divisor);
+// The same with the percentage worked out by the caller (/u counts only the work it does).
+void PrintProgressPercent(const char* format, std::uint32_t offset, int percent);
 // Blanks the progress line last printed, so that a shorter line written over it (such as
 // "\rInterrupted!\n") leaves nothing of it visible.
 void ClearProgressLine();
@@ -32,6 +37,12 @@ int BlockHead(std::uint32_t offset, std::uint32_t size);
 // Prints "\rFlash Linker stopped answering at 0x%06X!\n" with the offset the operation had
 // reached, sets ErrorOccurred and returns 1.
 int ReportLinkLost(std::uint32_t offset);
+
+// A byte that did not take or does not compare: reads it once more, then prints "Program
+// error" / "Verify error" with what was wanted and what the cartridge holds (or the link-lost
+// line when the linker has gone), sets ErrorOccurred and returns 1.
+int ReportProgramError(std::uint32_t offset, std::uint8_t wanted);
+int ReportVerifyError(std::uint32_t offset, std::uint8_t wanted);
 
 // Reads FileArgument whole for /w or /v. When it cannot, prints `cant_open` (with the reason
 // when it is not a regular file) and returns 1 with ErrorOccurred set. A file longer than any

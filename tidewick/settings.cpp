@@ -10,6 +10,7 @@ bool InfoSwitch = false;
 bool BackupSwitch = false;
 bool VerifySwitch = false;
 bool YesToAll = false;
+bool UpdateSwitch = false;
 
 bool ErrorOccurred = false;
 

@@ -16,6 +16,7 @@ extern bool InfoSwitch;
 extern bool BackupSwitch;
 extern bool VerifySwitch;
 extern bool YesToAll;
+extern bool UpdateSwitch;  // /u
 
 // Set by every failure path before it reports failure; read by the pause at exit.
 extern bool ErrorOccurred;

@@ -37,13 +37,7 @@ int VerifyFile() {
         ReadDataRun(cart.data(), n);
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::uint8_t d = file[offset + i];
-            if (cart[i] == d) continue;
-            SetAddress(offset + i, false);
-            const std::uint8_t r = ReadData();
-            if (CheckLinker() != 0) return ReportLinkLost(offset + i);
-            std::printf("\rVerify error at 0x%06X (w:0x%02X, r:0x%02X)!\n", offset + i,
-                        static_cast<unsigned>(d), static_cast<unsigned>(r));
-            return Failed();
+            if (cart[i] != d) return ReportVerifyError(offset + i, d);
         }
     }
     if (CheckLinker() != 0) return ReportLinkLost(size);

@@ -40,7 +40,7 @@ done
 # The man pages render without a single warning, carry the project's version and say what a
 # user needs.
 declare -A words=(
-  [tidewick]="/p --help --version TWKPORT LINKSIM LINKSIM_OPTS PORTIO EXAMPLES 128"
+  [tidewick]="/p /u --help --version TWKPORT LINKSIM LINKSIM_OPTS PORTIO EXAMPLES 128"
   [cartloom]="--help --version Write Verify Backup LINKSIM LINKSIM_OPTS PORTIO ppdev cap_sys_rawio lp 128"
 )
 declare -A sections=([tidewick]="EXIT STATUS" [cartloom]="PORT ACCESS AND PERMISSIONS")
