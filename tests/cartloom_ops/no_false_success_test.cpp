@@ -2,8 +2,12 @@
 // it as a failure, a file the user had is replaced only by a complete and verified one, hostile
 // files are refused without blocking, and closing the window stops the operation first.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -321,6 +325,47 @@ TEST(NoFalseSuccess, ABackupTakesAnyLegalNameAndKeepsOwnerAndMode) {
             EXPECT_EQ(st.st_mode & 07777, 0640u);
         }
     }
+}
+
+// An empty file has nothing to write or compare: its load fails with the line for a file too
+// short to hold a header, also when the file measures empty but reads. A process's environment
+// in /proc is such a file; one that starts with a game header's words was verified as the
+// cartridge, having compared nothing.
+TEST(NoFalseSuccess, AnEmptyFileIsNoImage) {
+    const std::string header = "COPYRIGHT BY SNK CORPORATION=" + std::string(200, 'x');
+    char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+    char* const envp[] = {const_cast<char*>(header.c_str()), nullptr};
+    pid_t child = -1;
+    std::vector<std::string> sources = {""};  // empty: a 0-byte file of the rig's
+    if (posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, envp) == 0) {
+        const std::string environ_file = "/proc/" + std::to_string(child) + "/environ";
+        struct stat st {};
+        if (stat(environ_file.c_str(), &st) == 0 && st.st_size == 0) {
+            sources.push_back(environ_file);
+        }
+    }
+    for (const std::string& source : sources) {
+        for (const Flow& f : kFlows) {
+            const std::string flow = f.name;
+            if (flow != "write" && flow != "verify" && flow != "restore data") continue;
+            SCOPED_TRACE((source.empty() ? "a 0-byte file, " : source + ", ") + flow);
+            const Bytes cart = MakeCart(k16Mbit, 4);
+            OpsRig rig(cart);
+            rig.FirstTick();
+            rig.window().files = {source.empty() ? rig.WriteFile("empty.ngp", Bytes{}) : source};
+            f.click();
+            EXPECT_EQ(rig.LogSince(), Log{"file read error"});
+            EXPECT_EQ(rig.stats().chip_erases + rig.stats().sector_erases, 0u);
+            EXPECT_EQ(rig.stats().program_commands, 0u);
+            EXPECT_EQ(rig.Cart(), cart);
+            EXPECT_FALSE(Busy);
+        }
+    }
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    if (sources.size() < 2) std::printf("no /proc here: only the 0-byte file was tried\n");
 }
 
 TEST(NoFalseSuccess, AFifoIsNoImage) {
