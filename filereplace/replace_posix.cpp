@@ -73,6 +73,8 @@ Target Inspect(const std::string& name) {
     struct stat st {};
     target.exists = lstat(name.c_str(), &st) == 0;
     target.name = FollowLinks(name);
+    // Only the kernel follows some links (/dev/stderr to a pipe): the name itself is used then.
+    if (stat(target.name.c_str(), &st) != 0 && stat(name.c_str(), &st) == 0) target.name = name;
     if (stat(target.name.c_str(), &st) != 0) {
         target.kind = Kind::Missing;
     } else if (S_ISREG(st.st_mode)) {
@@ -94,9 +96,11 @@ bool Begin(const Target& target, Replacement* replacement) {
     if (target.kind != Kind::Regular && target.kind != Kind::Missing) return false;
     const char* name = target.name.c_str();
     struct stat old {};
+    // Still a link: a loop of links, or one only the kernel follows. A rename would put a file
+    // where the link stood.
+    if (lstat(name, &old) == 0 && S_ISLNK(old.st_mode)) return false;
     const bool replacing = stat(name, &old) == 0;
-    // A new name must really be free: not a loop of links, which a rename would replace.
-    if (!replacing && (lstat(name, &old) == 0 || errno != ENOENT)) return false;
+    if (!replacing && errno != ENOENT) return false;
     if (replacing && !S_ISREG(old.st_mode)) return false;
     // The folder may let us replace a file we may not write; a read-only file stays.
     if (replacing && access(name, W_OK) != 0) return false;

@@ -184,6 +184,37 @@ TEST_F(FileReplace, WhatMayNotBeReplacedIsRefusedBeforeAnythingIsCreated) {
         EXPECT_EQ(r.stream, nullptr);
         EXPECT_EQ(Names().size(), before.size());
     }
+    // A link that leads on through one only the kernel follows (as /dev/stderr does), to a file
+    // that is gone: a rename would put a file where the link stands.
+    const int fd = open(Path("gone").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    fs::remove(Path("gone"));
+    fs::create_symlink("/proc/self/fd/" + std::to_string(fd), Path("err"));
+    filereplace::Replacement r;
+    EXPECT_FALSE(filereplace::Begin(filereplace::Inspect(Path("err")), &r));
+    close(fd);
+    EXPECT_TRUE(fs::is_symlink(Path("err")));
+    EXPECT_EQ(Names().size(), before.size() + 1);
+}
+
+// /dev/stderr into a pipe: a link that only the kernel can follow, to a pipe with a reader.
+TEST_F(FileReplace, APipeReachedThroughProcIsWrittenInPlace) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const std::string name = "/proc/self/fd/" + std::to_string(ends[1]);
+    const filereplace::Target target = filereplace::Inspect(name);
+    EXPECT_EQ(target.kind, filereplace::Kind::Fifo);
+    filereplace::Replacement r;
+    ASSERT_TRUE(filereplace::BeginInPlace(target, &r));
+    std::fputs("counters", r.stream);
+    std::string reason;
+    EXPECT_TRUE(filereplace::Finish(&r, &reason)) << reason;
+    EXPECT_TRUE(filereplace::Commit(&r, &reason)) << reason;
+    close(ends[1]);
+    char got[16] = {};
+    EXPECT_EQ(read(ends[0], got, sizeof got), 8);
+    EXPECT_EQ(std::string(got), "counters");
+    close(ends[0]);
 }
 
 TEST_F(FileReplace, ADeviceIsWrittenInPlaceAndReportsItsErrors) {
