@@ -89,6 +89,8 @@ run "no linker" 1 "Flash Linker could not be found at port 0x378!" \
 run "no cartridge" 1 "No cartridge detected!" "$linksim" LINKSIM_OPTS=nocart --
 run "TWKPORT picks the base" 0 "Tidewick v1.01" \
     "$linksim" LINKSIM_OPTS=base=0x278 TWKPORT=632 -- /p888
+run "a hexadecimal port" 0 "Tidewick v1.01" "$linksim" LINKSIM_OPTS=base=0x278 -- /p0x278
+run "a port that is not a number" 1 'Invalid port "/p888abc"' "$linksim" -- /p888abc
 run "write" 0 'Filename: "' "$linksim" -- /w /y "$(win "$work/game.ngp")"
 if ! cmp -s -n "$(stat -c %s "$work/game.ngp")" "$work/game.ngp" "$cart"; then
     echo "FAIL write: the cartridge file does not hold the image"; failures=$((failures + 1))

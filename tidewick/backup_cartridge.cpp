@@ -52,16 +52,16 @@ int BackupCartridge() {
     // One address load per 256 bytes, then the linker reads on by itself: a run the port can
     // pass on at once.
     for (std::uint32_t offset = 0; offset < total; offset += kProgressStep) {
-        if (Interrupted()) return fail(ReportInterruption());
-        if (offset != 0 && offset % kLinkCheckStep == 0 && CheckLinker() != 0) {
-            return fail(ReportLinkLost(offset));
-        }
+        if (BlockHead(offset, total) != 0) return fail(1);
         SetAddress(offset, true);
         PrintProgress("\rBacking up... 0x%06X (%d%%)", offset, divisor);
         ReadDataRun(backup.data() + offset, std::min(kProgressStep, total - offset));
     }
     if (CheckLinker() != 0) return fail(ReportLinkLost(total));
-    if (Interrupted()) return fail(ReportInterruption());
+    if (Interrupted()) {
+        ClearProgressLine();
+        return fail(ReportInterruption());
+    }
 
     std::string reason;
     if (!CommitBackupFile(&file, backup, &reason)) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "tidewick/console.h"
 #include "tidewick/settings.h"
@@ -10,8 +11,23 @@
 namespace tidewick {
 namespace {
 
-bool IsCSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+// The first /p that was not a port number; the run is refused once the arguments are read.
+const char* refused_port_switch = nullptr;
+
+// -1 when `c` is not a digit of `base` (10 or 16).
+int DigitValue(char c, std::uint32_t base) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (base == 16 && c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (base == 16 && c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int RefusePort(const char* given) {
+    std::printf(
+        "Invalid port \"%s\": give the base in decimal (888) or hexadecimal (0x378), "
+        "at most 0x%X.\n",
+        given, static_cast<unsigned>(kHighestPort));
+    return Failed();
 }
 
 char FoldLower(char c) {
@@ -59,28 +75,23 @@ void PrintHelp() {
         stdout);
 }
 
-std::uint32_t ParsePortNumber(const char* text) {
+bool ParsePortNumber(const char* text, std::uint32_t* port) {
     const char* p = text;
-    while (IsCSpace(*p)) ++p;
-    bool negative = false;
-    if (*p == '+' || *p == '-') {
-        negative = *p == '-';
-        ++p;
+    std::uint32_t base = 10;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X')) {
+        base = 16;
+        p += 2;
     }
-    std::uint64_t value = 0;
-    bool overflow = false;
-    bool any = false;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        any = true;
-        if (!overflow) {
-            value = value * 10 + static_cast<std::uint64_t>(*p - '0');
-            overflow = value > 0xFFFFFFFFu;
-        }
+    if (*p == '\0') return false;
+    std::uint32_t value = 0;
+    for (; *p != '\0'; ++p) {
+        const int digit = DigitValue(*p, base);
+        if (digit < 0) return false;
+        value = value * base + static_cast<std::uint32_t>(digit);
+        if (value > kHighestPort) return false;
     }
-    if (!any) return 0;
-    if (overflow) return 0xFFFFFFFFu;
-    std::uint32_t v = static_cast<std::uint32_t>(value);
-    return negative ? 0u - v : v;
+    *port = value;
+    return true;
 }
 
 bool ReadArguments(int argc, char** argv) {
@@ -109,7 +120,9 @@ bool ReadArguments(int argc, char** argv) {
                 PrintHelp();
                 return false;
             case 'p':
-                LinkerPort = ParsePortNumber(arg + 2);
+                if (!ParsePortNumber(arg + 2, &LinkerPort) && refused_port_switch == nullptr) {
+                    refused_port_switch = arg;
+                }
                 break;
             case 'w':
                 WriteSwitch = true;
@@ -138,8 +151,14 @@ bool ReadArguments(int argc, char** argv) {
     return true;
 }
 
-void ApplyPortEnvironment() {
-    if (const char* port = std::getenv("TWKPORT")) LinkerPort = ParsePortNumber(port);
+bool ApplyPortEnvironment() {
+    // Refused even when TWKPORT would override it: a garbled /p is a mistake either way.
+    if (refused_port_switch != nullptr) return RefusePort(refused_port_switch) == 0;
+    const char* port = std::getenv("TWKPORT");
+    if (port != nullptr && !ParsePortNumber(port, &LinkerPort)) {
+        return RefusePort((std::string("TWKPORT=") + port).c_str()) == 0;
+    }
+    return true;
 }
 
 }  // namespace tidewick

@@ -33,6 +33,16 @@ bool CartridgeIdMatches(const std::vector<std::uint8_t>& image) {
     return true;
 }
 
+// "Program error" with a fresh read of the byte at `offset`, unless the linker has gone.
+int ReportProgramError(std::uint32_t offset, std::uint8_t value) {
+    SetAddress(offset, false);
+    const std::uint8_t r = ReadData();
+    if (CheckLinker() != 0) return ReportLinkLost(offset);
+    std::printf("\rProgram error at 0x%06X (w:0x%02X, r:0x%02X)!\n", offset,
+                static_cast<unsigned>(value), static_cast<unsigned>(r));
+    return Failed();
+}
+
 }  // namespace
 
 int FlashFile() {
@@ -72,11 +82,7 @@ int FlashFile() {
     bool in_sequence = false;
     for (std::uint32_t offset = 0;; ++offset) {
         if (offset % kProgressStep == 0) {
-            if (Interrupted()) return ReportInterruption();
-            if (offset != 0 && offset < size && offset % kLinkCheckStep == 0 &&
-                CheckLinker() != 0) {
-                return ReportLinkLost(offset);
-            }
+            if (BlockHead(offset, size) != 0) return 1;
             // A blank cartridge cannot be measured before the erase; with the image's header
             // on it now, the mirror test can tell its size.
             if (offset == kProgressStep && size > kSmallestCartridge &&
@@ -89,19 +95,22 @@ int FlashFile() {
         }
         const int d = offset < size ? image[offset] : EOF;
         // Bytes the cartridge already holds are skipped while the linker reads in sequence;
-        // programming a byte ends the sequence until the next block.
-        if (in_sequence && ReadData() == d) continue;
+        // after an erase, programming a byte ends the sequence until the next block.
+        if (in_sequence) {
+            if (ReadData() == d) continue;
+            // Only an erase sets bits again: without one the cartridge keeps its old byte here.
+            if (d == 0xFF && !erase) return ReportProgramError(offset, 0xFF);
+        }
         if (d == 0xFF) continue;  // the erased value is never programmed
         if (d == EOF) break;
         in_sequence = false;
         const auto value = static_cast<std::uint8_t>(d);
-        if (FlashByte(offset, value, 3) != 0) {
-            SetAddress(offset, false);
-            const std::uint8_t r = ReadData();
-            if (CheckLinker() != 0) return ReportLinkLost(offset);
-            std::printf("\rProgram error at 0x%06X (w:0x%02X, r:0x%02X)!\n", offset,
-                        static_cast<unsigned>(value), static_cast<unsigned>(r));
-            return 1;
+        if (FlashByte(offset, value, 3) != 0) return ReportProgramError(offset, value);
+        // Without the erase, the old contents show only in the reads: the rest of the block is
+        // read in sequence too, from the next byte on.
+        if (!erase && (offset + 1) % kProgressStep != 0) {
+            SetAddress(offset + 1, true);
+            in_sequence = true;
         }
     }
     if (CheckLinker() != 0) return ReportLinkLost(size);

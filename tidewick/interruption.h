@@ -2,7 +2,8 @@
 // note the request; the operations look at it at their safe points and stop there, so the
 // linker is released, a temporary file is removed and the simulator writes its counters, as on
 // any other exit. A second request while the first is still pending ends the program at once,
-// with the terminal put back first.
+// with the terminal put back first. SIGPIPE and SIGXFSZ (POSIX) stop the run in the same way,
+// and never at once.
 #pragma once
 
 namespace tidewick {
@@ -11,7 +12,7 @@ namespace tidewick {
 // (nohup, a background job) stays ignored.
 void ArmInterruption();
 
-// The signal that asked the run to stop (SIGINT for Ctrl-C on Windows), or 0.
+// The first signal that asked the run to stop (SIGINT for Ctrl-C on Windows), or 0.
 int InterruptSignal();
 inline bool Interrupted() {
     return InterruptSignal() != 0;

@@ -1,5 +1,8 @@
 // The stop signals only set a flag and wake a key read through a pipe; SA_RESTART keeps every
 // other system call (console output, file writes) from failing half-way because of them.
+// SIGPIPE (the reader of the output went away) and SIGXFSZ (a write past the file size limit)
+// stop the run the same way: the write that caused them fails on its own, and the run ends at
+// its next safe point instead of at once with the linker held and a temporary file left.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
@@ -13,8 +16,10 @@ namespace tidewick {
 namespace {
 
 constexpr std::array<int, 3> kStopSignals = {SIGINT, SIGTERM, SIGHUP};
+constexpr std::array<int, 2> kWriteSignals = {SIGPIPE, SIGXFSZ};
 
 volatile sig_atomic_t g_signal = 0;
+volatile sig_atomic_t g_asked = 0;  // a stop signal came (a second one ends the program)
 int g_wake_read = -1;
 int g_wake_write = -1;
 
@@ -25,11 +30,8 @@ void EndNow(int sig) {
     raise(sig);
 }
 
-void OnStopSignal(int sig) {
-    if (g_signal != 0) {
-        EndNow(sig);
-        return;
-    }
+void NoteStop(int sig) {
+    if (g_signal != 0) return;
     g_signal = sig;
     if (g_wake_write >= 0) {
         const char byte = 1;
@@ -37,6 +39,20 @@ void OnStopSignal(int sig) {
             // The pipe is full or gone: the flag alone still stops the run.
         }
     }
+}
+
+void OnStopSignal(int sig) {
+    if (g_asked != 0) {
+        EndNow(sig);
+        return;
+    }
+    g_asked = 1;
+    NoteStop(sig);
+}
+
+// Every later write to a closed pipe or past the limit raises it again: those only fail.
+void OnWriteSignal(int sig) {
+    NoteStop(sig);
 }
 
 // Ctrl-\ stays what it is, an immediate end; only the terminal is put back first.
@@ -70,6 +86,7 @@ void ArmInterruption() {
         g_wake_write = fds[1];
     }
     for (int sig : kStopSignals) Install(sig, OnStopSignal);
+    for (int sig : kWriteSignals) Install(sig, OnWriteSignal);
     Install(SIGQUIT, OnQuit);
 }
 

@@ -26,12 +26,18 @@ constexpr std::uint8_t kTestReg0 = 0x56;
 constexpr std::uint8_t kTestReg1 = 0x34;
 constexpr std::uint8_t kTestReg2 = 0x7E;  // what register 2 gives back after 0x88
 
-constexpr std::uint32_t kUnlock1 = 0x5555;
-constexpr std::uint32_t kUnlock2 = 0x2AAA;
+// The JEDEC command set, named as the window's link names it.
+constexpr std::uint32_t kUnlockAddr1 = 0x5555;
+constexpr std::uint32_t kUnlockAddr2 = 0x2AAA;
+constexpr std::uint8_t kUnlockData1 = 0xAA;
+constexpr std::uint8_t kUnlockData2 = 0x55;
+constexpr std::uint8_t kCmdReset = 0xF0;
+constexpr std::uint8_t kCmdIdentify = 0x90;
+constexpr std::uint8_t kCmdProgram = 0xA0;
+constexpr std::uint8_t kCmdEraseSetup = 0x80;
+constexpr std::uint8_t kCmdChipErase = 0x10;
 constexpr std::uint8_t kDq7 = 0x80;
 constexpr std::uint8_t kDq5 = 0x20;
-
-constexpr std::size_t kSizeProbeBytes = 28;
 
 std::uint8_t ChipSelectByte(std::uint32_t address) {
     std::uint32_t chip = address >> 21;
@@ -52,8 +58,8 @@ void Command(std::uint32_t address, std::uint8_t value) {
 }
 
 void Unlock(std::uint32_t chip_base) {
-    Command(chip_base + kUnlock1, 0xAA);
-    Command(chip_base + kUnlock2, 0x55);
+    Command(chip_base + kUnlockAddr1, kUnlockData1);
+    Command(chip_base + kUnlockAddr2, kUnlockData2);
 }
 
 bool SameBit7(std::uint8_t a, std::uint8_t b) {
@@ -79,6 +85,31 @@ bool ProgramDone(std::uint8_t value) {
         }
     }
     return false;
+}
+
+// The marker text every game header begins with; a blank one tells nothing about the size.
+constexpr std::size_t kMarkerBytes = 28;
+// The size test compares one page from each 32 KB block of the first MiB (page k of block k,
+// so the samples fall at different places in their blocks), page 0 holding the whole header:
+// a second game's header at 1 or 2 MiB shares the marker text but not its title, start
+// address or code, while a smaller cartridge repeats every byte.
+constexpr std::uint32_t kProbePages = 32;
+constexpr std::uint32_t kProbePageBytes = 0x100;
+constexpr std::uint32_t kProbeStride = 0x8000 + kProbePageBytes;
+
+using ProbeSample = std::array<std::uint8_t, kProbePages * kProbePageBytes>;
+
+std::uint32_t ProbeOffset(std::uint32_t page) {
+    return page * kProbeStride;
+}
+
+bool RepeatsAt(const ProbeSample& first, std::uint32_t address) {
+    for (std::uint32_t page = 0; page < kProbePages; ++page) {
+        const std::span<const std::uint8_t> sample(first.data() + page * kProbePageBytes,
+                                                   kProbePageBytes);
+        if (MatchesAt(sample, address + ProbeOffset(page)) != 0) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -157,7 +188,7 @@ void ReleaseLink() {
 void ResetChips() {
     for (std::uint32_t chip_base : {0u, kChip2Base}) {
         Unlock(chip_base);
-        Command(chip_base + kUnlock1, 0xF0);
+        Command(chip_base + kUnlockAddr1, kCmdReset);
     }
 }
 
@@ -165,9 +196,9 @@ int EraseBothChips(unsigned* failed_chip) {
     unsigned chip = 1;
     for (std::uint32_t chip_base : {0u, kChip2Base}) {
         Unlock(chip_base);
-        Command(chip_base + kUnlock1, 0x80);
+        Command(chip_base + kUnlockAddr1, kCmdEraseSetup);
         Unlock(chip_base);
-        Command(chip_base + kUnlock1, 0x10);
+        Command(chip_base + kUnlockAddr1, kCmdChipErase);
         // The linker still holds chip_base + 0x5555; DQ7 reads 0 until the erase is done.
         std::uint32_t reads = 0;
         while ((ReadData() & kDq7) == 0) {
@@ -188,7 +219,7 @@ int EraseBothChips(unsigned* failed_chip) {
 
 std::uint8_t ProbeCartridge() {
     Unlock(0);
-    Command(kUnlock1, 0x90);
+    Command(kUnlockAddr1, kCmdIdentify);
     SetAddress(1, false);
     return ReadData();
 }
@@ -197,7 +228,7 @@ int FlashByte(std::uint32_t address, std::uint8_t value, int retries) {
     const std::uint32_t chip_base = address & kChip2Base;
     for (;;) {
         Unlock(chip_base);
-        Command(chip_base + kUnlock1, 0xA0);
+        Command(chip_base + kUnlockAddr1, kCmdProgram);
         Command(address, value);
         if (ProgramDone(value)) return 0;
         SetAddress(address, false);
@@ -210,24 +241,29 @@ int FlashByte(std::uint32_t address, std::uint8_t value, int retries) {
 }
 
 int MatchesAt(std::span<const std::uint8_t> buffer, std::uint32_t address) {
+    std::array<std::uint8_t, kProbePageBytes> read{};
+    const std::size_t n = std::min<std::size_t>(buffer.size(), read.size());
     SetAddress(address, true);
-    for (std::uint8_t expected : buffer) {
-        if (ReadData() != expected) return 1;
-    }
-    return 0;
+    ReadDataRun(read.data(), n);
+    return std::equal(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), read.begin())
+               ? 0
+               : 1;
 }
 
 std::uint32_t MeasureCartridgeSize() {
-    std::array<std::uint8_t, kSizeProbeBytes> first{};
-    SetAddress(0, true);
-    for (std::uint8_t& b : first) b = ReadData();
+    ProbeSample first{};
+    for (std::uint32_t page = 0; page < kProbePages; ++page) {
+        SetAddress(ProbeOffset(page), true);
+        ReadDataRun(first.data() + page * kProbePageBytes, kProbePageBytes);
+    }
     // A blank header repeats everywhere on blank flash and tells nothing: take the largest
     // size rather than leave out what lies above 1 MiB.
-    if (std::all_of(first.begin(), first.end(), [](std::uint8_t b) { return b == kErased; })) {
+    if (std::all_of(first.begin(), first.begin() + kMarkerBytes,
+                    [](std::uint8_t b) { return b == kErased; })) {
         return 0x400000;
     }
-    if (MatchesAt(first, 0x100000) == 0) return 0x100000;
-    if (MatchesAt(first, 0x200000) == 0) return 0x200000;
+    if (RepeatsAt(first, 0x100000)) return 0x100000;
+    if (RepeatsAt(first, 0x200000)) return 0x200000;
     return 0x400000;
 }
 

@@ -50,8 +50,12 @@ std::uint8_t ProbeCartridge();
 // A poll that reads 0xFF counts as done only while the linker still answers.
 int FlashByte(std::uint32_t address, std::uint8_t value, int retries);
 
-// The mirror test; a blank header (28 bytes of 0xFF) cannot be told apart and gives 0x400000.
+// The mirror test: 0x100000 or 0x200000 only when 32 pages spread over the first MiB, the
+// header's page among them, repeat there; else 0x400000. A blank header (28 bytes of 0xFF)
+// cannot be told apart and gives 0x400000.
 std::uint32_t MeasureCartridgeSize();
+// Compares the cartridge from `address` on with `buffer` (at most one 256-byte page, read as
+// one run): 0 when all are equal.
 int MatchesAt(std::span<const std::uint8_t> buffer, std::uint32_t address);
 
 }  // namespace tidewick

@@ -31,7 +31,7 @@ bool Succeeded(int result) {
 int RunTidewick(int argc, char** argv) {
     PrintBanner();
     if (!ReadArguments(argc, argv)) return 0;
-    ApplyPortEnvironment();
+    if (!ApplyPortEnvironment()) return 1;
 
     std::string problem;
     if (OpenGiveIO(&problem) != 0) {
@@ -55,7 +55,7 @@ int RunTidewick(int argc, char** argv) {
 
     if (ProbeCartridge() == 0) {
         std::printf("No cartridge detected!\n");
-        ErrorOccurred = true;
+        Failed();
         return Ended();
     }
     // A silent linker reads 0xFF here too, which would pass for a cartridge.

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "tidewick/input_file.h"
+#include "tidewick/interruption.h"
 #include "tidewick/link.h"
 #include "tidewick/operations.h"
 #include "tidewick/progress.h"
@@ -12,12 +13,31 @@ namespace {
 // No cartridge is larger; a longer file is not even read.
 constexpr std::uint64_t kLargestCartridge = 0x400000;
 
+int progress_width = 0;  // characters of the last progress line, its leading \r not counted
+
 }  // namespace
 
 void PrintProgress(const char* format, std::uint32_t offset, std::uint32_t divisor) {
-    std::printf(format, offset, ProgressPercent(offset, divisor));
+    progress_width = std::printf(format, offset, ProgressPercent(offset, divisor)) - 1;
     // The line has no newline; without this a terminal would show it only now and then.
     std::fflush(stdout);
+}
+
+void ClearProgressLine() {
+    if (progress_width > 0) std::printf("\r%*s", progress_width, "");
+    progress_width = 0;
+}
+
+int BlockHead(std::uint32_t offset, std::uint32_t size) {
+    if (Interrupted()) {
+        // Past the first block, that block's progress line is still showing.
+        if (offset != 0) ClearProgressLine();
+        return ReportInterruption();
+    }
+    if (offset != 0 && offset < size && offset % kLinkCheckStep == 0 && CheckLinker() != 0) {
+        return ReportLinkLost(offset);
+    }
+    return 0;
 }
 
 int ReportLinkLost(std::uint32_t offset) {

@@ -19,6 +19,15 @@ inline constexpr std::uint32_t kLinkCheckStep = 0x8000;
 
 // Shared by the operations.
 void PrintProgress(const char* format, std::uint32_t offset, std::uint32_t divisor);
+// Blanks the progress line last printed, so that a shorter line written over it (such as
+// "\rInterrupted!\n") leaves nothing of it visible.
+void ClearProgressLine();
+
+// The head of every 256-byte block of the three bulk loops, before the block's progress line:
+// a stop asked for ends the loop there, and at every 32 KB block after the first (and before
+// `size`, where the loop's own last check follows) the linker must still answer. 0 to go on;
+// otherwise 1, with the line printed and ErrorOccurred set.
+int BlockHead(std::uint32_t offset, std::uint32_t size);
 
 // Prints "\rFlash Linker stopped answering at 0x%06X!\n" with the offset the operation had
 // reached, sets ErrorOccurred and returns 1.

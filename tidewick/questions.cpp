@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "portio/portio.h"
 #include "tidewick/console.h"
 #include "tidewick/interruption.h"
 #include "tidewick/settings.h"
@@ -18,6 +19,9 @@ bool Ask(const char* question) {
 void PauseOnError() {
     // Whoever stopped the run does not want to be kept waiting.
     if (!ErrorOccurred || Interrupted()) return;
+    // The linker was released before this runs; its lock, the device's claim and the
+    // simulator's file go too, so that another program may use the linker while we wait.
+    portio::ClosePortAccess();
     std::fputs("Press any key to continue...\n", stdout);
     std::fflush(stdout);
     ReadKey();

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "tidewick/interruption.h"
 #include "tidewick/link.h"
 #include "tidewick/operations.h"
 #include "tidewick/progress.h"
@@ -15,6 +14,11 @@ int VerifyFile() {
     std::vector<std::uint8_t> file;
     std::uint64_t length = 0;
     if (LoadFileArgument("Can't open file for verify!\n", &file, &length) != 0) return 1;
+    // Comparing nothing would pass whatever the cartridge holds.
+    if (length == 0) {
+        std::printf("Nothing to verify: the file is empty!\n");
+        return Failed();
+    }
     ResetChips();
     // Past the cartridge's end the reads repeat its start, which could pass for the file's tail.
     if (CheckFileFits(length, 0) != 0) return 1;
@@ -25,10 +29,7 @@ int VerifyFile() {
     // pass on at once, compared after.
     std::array<std::uint8_t, kProgressStep> cart{};
     for (std::uint32_t offset = 0; offset <= size; offset += kProgressStep) {
-        if (Interrupted()) return ReportInterruption();
-        if (offset != 0 && offset < size && offset % kLinkCheckStep == 0 && CheckLinker() != 0) {
-            return ReportLinkLost(offset);
-        }
+        if (BlockHead(offset, size) != 0) return 1;
         PrintProgress("\rVerifying... 0x%06X (%d%%)", offset, divisor);
         SetAddress(offset, true);
         if (offset == size) break;

@@ -71,18 +71,16 @@ TEST_F(CommandLine, SwitchesAndPorts) {
     at3bc.twkport = "956";
     Env twk956;
     twk956.twkport = "956";
-    Env twk_empty;
-    twk_empty.twkport = "";
     RunTable({
         {"no arguments checks linker and cartridge", {}, {}, "", 0},
         {"/P888", {"/P888"}, {}, "", 0},
         {"-p888", {"-p888"}, {}, "", 0},
         {"/p632 finds a linker at 0x278", {"/p632"}, at278, "", 0},
         {"/p632 is 0x278", {"/p632"}, {}, NotFound("278"), 1},
-        {"/p0x378 is port 0", {"/p0x378"}, {}, NotFound("  0"), 1},
+        {"/p0x378 is 0x378", {"/p0x378"}, {}, "", 0},
+        {"/p0X278 finds a linker at 0x278", {"/p0X278"}, at278, "", 0},
         {"TWKPORT wins over /p", {"/p888"}, at3bc, "", 0},
         {"TWKPORT wins over a later /p", {"/p888"}, twk956, NotFound("3BC"), 1},
-        {"empty TWKPORT is port 0", {}, twk_empty, NotFound("  0"), 1},
         {"/x", {"/x"}, {}, "Warning: Invalid option 'x'!\n", 0},
         {"/X keeps its case",
          {"/X", "-q"},
@@ -100,6 +98,34 @@ TEST_F(CommandLine, SwitchesAndPorts) {
          Filename("none.ngp") + "Can't open file for verify!\n",
          1},
     });
+}
+
+// A port that is not a number is refused in one line before any port is touched, rather than
+// taken as some other port.
+TEST_F(CommandLine, PortsThatAreNotNumbersAreRefused) {
+    auto refused = [](const std::string& given) {
+        return "Invalid port \"" + given +
+               "\": give the base in decimal (888) or hexadecimal (0x378), at most 0xFFFB.\n";
+    };
+    auto twkport = [](const char* value) {
+        Env env;
+        env.twkport = value;
+        return env;
+    };
+    RunTable({
+        {"cut to 16 bits", {"/p66424"}, {}, refused("/p66424"), 1},
+        {"negative", {"/p-64648"}, {}, refused("/p-64648"), 1},
+        {"trailing characters", {"/p888abc"}, {}, refused("/p888abc"), 1},
+        {"no number", {"/p"}, {}, refused("/p"), 1},
+        {"hexadecimal past the highest base", {"/p0x10000"}, {}, refused("/p0x10000"), 1},
+        {"a later good /p does not mend it", {"/pjunk", "/p888"}, {}, refused("/pjunk"), 1},
+        {"even when TWKPORT would win", {"/p888x"}, twkport("888"), refused("/p888x"), 1},
+        {"TWKPORT with trailing characters", {}, twkport("888abc"), refused("TWKPORT=888abc"), 1},
+        {"empty TWKPORT", {"/p888"}, twkport(""), refused("TWKPORT="), 1},
+        {"with /e, the pause follows", {"/e", "/p1e3"}, {}, refused("/p1e3") + kPause, 1},
+        {"/? still shows the help", {"/pjunk", "/?"}, {}, kHelp, 0},
+    });
+    EXPECT_FALSE(Exists("cart.bin"));
 }
 
 TEST_F(CommandLine, HelpEndsTheRunWithoutTouchingThePort) {
@@ -154,7 +180,7 @@ TEST_F(CommandLine, AnAbsolutePathAfterDoubleDash) {
 }
 
 TEST_F(CommandLine, TheLastOfTwoFileNamesIsUsed) {
-    WriteFile("b.ngp", {});
+    WriteFile("b.ngp", {0xFF});
     Result r = Run({"a.ngp", "/v", "b.ngp"});
     EXPECT_EQ(r.out,
               kBanner + Filename("a.ngp") + Filename("b.ngp") + "\rVerifying... 0x000000 (0%)\n");

@@ -169,31 +169,66 @@ TEST_F(LinkTest, FlashByteIsDoneWhenBitSevenMatches) {
     }
 }
 
+struct Game {
+    std::uint32_t at;
+    std::uint32_t length;
+    std::uint32_t seed;
+    bool header = true;
+};
+
+// `length` bytes at `at` that depend on `seed` (title, start address, code), after the marker
+// text every game header begins with.
+void PutGame(std::vector<std::uint8_t>* cart, const Game& game) {
+    std::mt19937 random(game.seed);
+    for (std::uint32_t i = 0; i < game.length; ++i) {
+        const auto byte = static_cast<std::uint8_t>(random());
+        (*cart)[game.at + i] =
+            game.header && i < 28 ? static_cast<std::uint8_t>('A' + i % 26) : byte;
+    }
+}
+
 TEST_F(LinkTest, MeasureCartridgeSizeByMirror) {
     struct Case {
         const char* name;
         std::uint32_t size;
-        bool copy_header_at_2mib;
-        bool blank_header;
+        std::vector<Game> games;
         std::uint32_t measured;
     };
     const Case cases[] = {
-        {"1 MiB", 0x100000, false, false, 0x100000},
-        {"2 MiB", 0x200000, false, false, 0x200000},
-        {"4 MiB", 0x400000, false, false, 0x400000},
-        {"4 MiB with the header again at 2 MiB", 0x400000, true, false, 0x200000},
+        {"1 MiB", 0x100000, {{0, 0x100000, 1}}, 0x100000},
+        {"2 MiB", 0x200000, {{0, 0x180000, 1}}, 0x200000},
+        {"4 MiB", 0x400000, {{0, 0x300000, 1}}, 0x400000},
+        {"a small game on 1 MiB", 0x100000, {{0, 0x20000, 1}}, 0x100000},
+        // The upper half holds exactly what the lower one does: nothing is left out at 2 MiB.
+        {"4 MiB repeating every byte at 2 MiB",
+         0x400000,
+         {{0, 28, 1}, {0x200000, 28, 1}},
+         0x200000},
+        // Multi-game cartridges: a second header shares the marker text, not the rest.
+        {"4 MiB with a second game at 1 MiB",
+         0x400000,
+         {{0, 0x100000, 1}, {0x100000, 0x80000, 2}},
+         0x400000},
+        {"4 MiB with a second game at 2 MiB",
+         0x400000,
+         {{0, 0x200000, 1}, {0x200000, 0x80000, 2}},
+         0x400000},
+        {"2 MiB with a second game at 1 MiB",
+         0x200000,
+         {{0, 0x100000, 1}, {0x100000, 0x80000, 2}},
+         0x200000},
+        // The same game twice, the copy's code changed in one 32 KB block only.
+        {"4 MiB with a changed copy at 1 MiB",
+         0x400000,
+         {{0, 0x100000, 1}, {0x100000, 0x100000, 1}, {0x170000, 0x8000, 9, false}},
+         0x400000},
         // Blank flash mirrors itself everywhere: the largest size, so nothing is left out.
-        {"blank header on 4 MiB", 0x400000, false, true, 0x400000},
-        {"blank header on 1 MiB", 0x100000, false, true, 0x400000},
+        {"blank header on 4 MiB", 0x400000, {}, 0x400000},
+        {"blank header on 1 MiB", 0x100000, {}, 0x400000},
     };
     for (const Case& c : cases) {
         std::vector<std::uint8_t> cart(c.size, 0xFF);
-        if (!c.blank_header) {
-            for (std::uint32_t i = 0; i < 28; ++i) {
-                cart[i] = static_cast<std::uint8_t>('A' + i % 26);
-            }
-        }
-        if (c.copy_header_at_2mib) std::copy_n(cart.begin(), 28, cart.begin() + 0x200000);
+        for (const Game& g : c.games) PutGame(&cart, g);
         testsupport::SimulatedLink link({}, linksim::MakeMemoryStore(std::move(cart)));
         EXPECT_EQ(tidewick::MeasureCartridgeSize(), c.measured) << c.name;
     }

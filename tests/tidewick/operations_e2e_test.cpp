@@ -105,6 +105,71 @@ TEST_F(Operations, MatchingCartridgeIdAsksBeforeErasing) {
     }
 }
 
+// Declining the erase programs over the old contents: the run succeeds only when the cartridge
+// ends up holding the file, and a byte only an erase could give ends it with the program error.
+TEST_F(Operations, WriteWithoutEraseSucceedsOnlyWhenTheCartridgeEqualsTheFile) {
+    const Bytes image = SampleImage(0x10000);
+    auto first_not_ff = [&image](std::size_t from) {
+        while (image[from] == 0xFF) ++from;
+        return from;
+    };
+    // A new build of the same game: a stretch of its code is gone (0xFF).
+    const std::size_t blanked = first_not_ff(0x1000);
+    Bytes new_build = image;
+    std::fill(new_build.begin() + 0x1000, new_build.begin() + 0x2000, 0xFF);
+    // Old contents erased in two places only: the file's bytes can be programmed there.
+    Bytes worn = image;
+    std::fill_n(worn.begin() + 0x3000, 8, 0xFF);
+    const auto reprogrammed = static_cast<std::uint64_t>(std::count_if(
+        image.begin() + 0x3000, image.begin() + 0x3008, [](std::uint8_t b) { return b != 0xFF; }));
+    ASSERT_GT(reprogrammed, 1u);
+    // In one block, a byte to program and, right after it, a 0xFF the cartridge does not hold.
+    const std::size_t programmed = first_not_ff(0x4000);
+    const std::size_t after = first_not_ff(programmed + 1);
+    Bytes one_programmed = image;
+    one_programmed[programmed] = 0xFF;
+    Bytes gap_after = image;
+    for (std::size_t i = programmed + 1; i <= after; ++i) gap_after[i] = 0xFF;
+    struct Case {
+        const char* name;
+        Bytes cart;
+        Bytes file;
+        std::size_t error_at;  // 0: none
+        std::uint64_t program_commands;
+    };
+    const Case cases[] = {
+        {"a stretch blanked in the new build", image, new_build, blanked, 0},
+        {"erased bytes are programmed", worn, image, 0, reprogrammed},
+        {"a 0xFF right after a programmed byte", one_programmed, gap_after, after, 1},
+    };
+    const std::string ask = "Cartridge ID matches with file, erase first?\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("game.ngp", c.file);
+        MakeCart(k4MiB, c.cart);
+        Result r = Run({"/w", "game.ngp"}, "n");
+        const std::uint32_t divisor = (0x10000 - 256) / 100;
+        char end[120];
+        if (c.error_at != 0) {
+            const auto block = static_cast<unsigned>(c.error_at & ~0xFFu);
+            std::snprintf(end, sizeof end,
+                          "\rProgramming... 0x%06X (%u%%)\rProgram error at 0x%06X (w:0xFF, "
+                          "r:0x%02X)!\n",
+                          block, block / divisor, static_cast<unsigned>(c.error_at),
+                          c.cart[c.error_at]);
+        } else {
+            std::snprintf(end, sizeof end, "\rProgramming... 0x010000 (100%%)\n");
+        }
+        EXPECT_EQ(Collapse(r.out), kBanner + Filename("game.ngp") + ask + end);
+        EXPECT_EQ(r.exit_code, c.error_at != 0 ? 1 : 0);
+        EXPECT_EQ(r.Stat("chip_erases"), 0u);
+        EXPECT_EQ(r.Stat("program_commands"), c.program_commands);
+        if (c.error_at == 0) {
+            EXPECT_EQ(Prefix(Cart(), image.size()), c.file);
+        }
+    }
+}
+
 TEST_F(Operations, InvalidHeaderAsksWhetherToContinue) {
     const Bytes short_file = {'C', 'O', 'P', 'Y', 'R', 'I', 'G', 'H', 'T', ' '};
     Bytes licensed = SampleImage(0x1000, true);
@@ -225,9 +290,12 @@ TEST_F(Operations, VerifyProgressLinesForSmallFiles) {
     struct Case {
         std::size_t length;
         std::string out;
+        int exit_code = 0;
     };
     const Case cases[] = {
-        {0, "\rVerifying... 0x000000 (0%)\n"},
+        // Nothing compared is nothing confirmed.
+        {0, "Nothing to verify: the file is empty!\n", 1},
+        {1, "\rVerifying... 0x000000 (0%)\n"},
         {255, "\rVerifying... 0x000000 (0%)\n"},
         {256, "\rVerifying... 0x000000 (0%)\rVerifying... 0x000100 (100%)\n"},
         {300, "\rVerifying... 0x000000 (0%)\rVerifying... 0x000100 (100%)\n"},
@@ -240,7 +308,7 @@ TEST_F(Operations, VerifyProgressLinesForSmallFiles) {
         WriteFile("part.ngp", Prefix(image, c.length));
         Result r = Run({"/v", "part.ngp"});
         EXPECT_EQ(r.out, kBanner + Filename("part.ngp") + c.out);
-        EXPECT_EQ(r.exit_code, 0);
+        EXPECT_EQ(r.exit_code, c.exit_code);
     }
 }
 
@@ -256,15 +324,20 @@ TEST_F(Operations, EmptyFileWithYesErasesBothChipsAndSucceeds) {
 }
 
 TEST_F(Operations, BackupIsAsLongAsTheMeasuredCartridge) {
-    Bytes mirrored = SampleImage(0x1000);
-    mirrored.resize(k2MiB + 28, 0xFF);
-    std::copy_n(mirrored.begin(), 28, mirrored.begin() + k2MiB);
+    Bytes marker_again = SampleImage(0x1000);
+    marker_again.resize(k2MiB + 28, 0xFF);
+    std::copy_n(marker_again.begin(), 28, marker_again.begin() + k2MiB);
     // A blank header cannot be measured: all 4 MiB are kept, so data above 1 MiB is not lost.
     Bytes blank_header = SampleImage(0x1000);
     std::fill_n(blank_header.begin(), 28, 0xFF);
     blank_header.resize(0x300000, 0xFF);
     const Bytes high_data = SampleImage(0x1000, false, 9);
     blank_header.insert(blank_header.end(), high_data.begin(), high_data.end());
+    // Multi-game cartridges: the second header shares the first one's marker text.
+    Bytes two_games = SampleImage(k1MiB);
+    const Bytes second_game = SampleImage(0x80000, false, 5);
+    two_games.insert(two_games.end(), second_game.begin(), second_game.end());
+    ASSERT_TRUE(std::equal(second_game.begin(), second_game.begin() + 28, two_games.begin()));
     struct Case {
         const char* name;
         std::uint32_t cart_size;
@@ -276,11 +349,16 @@ TEST_F(Operations, BackupIsAsLongAsTheMeasuredCartridge) {
         {"1 MiB", k1MiB, SampleImage(k1MiB), k1MiB, "\rBacking up... 0x0FFF00 (100%)\n"},
         {"2 MiB", k2MiB, SampleImage(k2MiB, false, 2), k2MiB, "\rBacking up... 0x1FFF00 (100%)\n"},
         {"4 MiB", k4MiB, SampleImage(0x80000), k4MiB, "\rBacking up... 0x3FFF00 (100%)\n"},
-        {"4 MiB whose header repeats at 2 MiB", k4MiB, mirrored, k2MiB,
-         "\rBacking up... 0x1FFF00 (100%)\n"},
+        // Only the marker text repeats; the rest of the header page does not.
+        {"4 MiB whose marker text repeats at 2 MiB", k4MiB, marker_again, k4MiB,
+         "\rBacking up... 0x3FFF00 (100%)\n"},
         {"4 MiB, blank header, data at 3 MiB", k4MiB, blank_header, k4MiB,
          "\rBacking up... 0x3FFF00 (100%)\n"},
         {"blank 1 MiB", k1MiB, {}, k4MiB, "\rBacking up... 0x3FFF00 (100%)\n"},
+        {"4 MiB with a second game at 1 MiB", k4MiB, two_games, k4MiB,
+         "\rBacking up... 0x3FFF00 (100%)\n"},
+        {"2 MiB with a second game at 1 MiB", k2MiB, two_games, k2MiB,
+         "\rBacking up... 0x1FFF00 (100%)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -296,6 +374,9 @@ TEST_F(Operations, BackupIsAsLongAsTheMeasuredCartridge) {
         while (expected.size() < c.backup_size)
             expected.insert(expected.end(), cart.begin(), cart.end());
         EXPECT_TRUE(backup == Prefix(expected, c.backup_size));
+        // The backup fits the cartridge it came from.
+        Result v = Run({"/v", "backup.bin"});
+        EXPECT_EQ(v.exit_code, 0) << Collapse(v.out);
     }
 }
 

@@ -1,5 +1,5 @@
 // The arithmetic rules an end-to-end run cannot pin down on its own: the header hash, the
-// 32-bit port number rule and the progress percentage at the edges.
+// port number rule and the progress percentage at the edges.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -46,32 +46,47 @@ TEST(HeaderHash, MissingBytesCountAsAllBitsSet) {
     EXPECT_EQ(tidewick::HeaderHash({}), h);
 }
 
-TEST(ParsePortNumber, FollowsStrtoulHeldToThirtyTwoBits) {
+TEST(ParsePortNumber, DecimalOrHexadecimalUpToTheHighestBase) {
     struct Case {
         const char* text;
+        bool accepted;
         std::uint32_t port;
     };
     const Case cases[] = {
-        {"888", 888},
-        {"632", 632},
-        {"  \t956", 956},
-        {"+888", 888},
-        {"0888", 888},
-        {"888x", 888},
-        {"0x378", 0},
-        {"", 0},
-        {"abc", 0},
-        {"- 5", 0},
-        {"-1", 0xFFFFFFFFu},
-        {"-888", 0u - 888u},
-        {"4294967295", 0xFFFFFFFFu},
-        {"4294967296", 0xFFFFFFFFu},
-        {"99999999999999999999999999", 0xFFFFFFFFu},
-        {"-4294967295", 1},
-        {"-4294967296", 0xFFFFFFFFu},
+        {"888", true, 888},
+        {"632", true, 632},
+        {"0888", true, 888},  // leading zeros stay decimal
+        {"0", true, 0},
+        {"0x378", true, 0x378},
+        {"0X3bc", true, 0x3BC},
+        {"0xd010", true, 0xD010},
+        {"65531", true, 0xFFFB},
+        {"0xFFFB", true, 0xFFFB},
+        {"0x0000000378", true, 0x378},
+        // Past the highest base: the registers above it would wrap round to port 0.
+        {"65532", false, 0},
+        {"0xFFFC", false, 0},
+        {"66424", false, 0},  // 0x378 once cut to 16 bits
+        {"4294967296", false, 0},
+        {"99999999999999999999999999", false, 0},
+        // Signs, spaces and other characters anywhere.
+        {"-64648", false, 0},  // 0x378 modulo 2^16
+        {"-1", false, 0},
+        {"+888", false, 0},
+        {" 888", false, 0},
+        {"888 ", false, 0},
+        {"888abc", false, 0},
+        {"0x378g", false, 0},
+        {"abc", false, 0},
+        {"0x", false, 0},
+        {"x378", false, 0},
+        {"0o777", false, 0},
+        {"", false, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(tidewick::ParsePortNumber(c.text), c.port) << '"' << c.text << '"';
+        std::uint32_t port = 12345;
+        EXPECT_EQ(tidewick::ParsePortNumber(c.text, &port), c.accepted) << '"' << c.text << '"';
+        EXPECT_EQ(port, c.accepted ? c.port : 12345u) << '"' << c.text << '"';
     }
 }
 

@@ -112,6 +112,33 @@ TEST_F(SharedLinker, ASecondRunRefusesWhileTheFirstHoldsTheLinker) {
     EXPECT_EQ(Run({"/w", "/y", "game.ngp"}).exit_code, 0);
 }
 
+// /e waits for a key after a failure; by then the run has given the linker up (on a real port
+// its lock and the device's claim too), so another program can use it meanwhile.
+TEST_F(SharedLinker, ThePauseAfterAFailureLeavesTheLinkerFree) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        std::string opts;
+    };
+    const Case cases[] = {
+        {"an operation failed", {"/e", "/v", "none.ngp"}, ""},
+        {"the linker stopped answering", {"/e", "/i"}, "unplug-after=150"},
+        {"no cartridge answered", {"/e"}, "nocart"},
+        {"no linker answered", {"/e"}, "nolinker"},
+    };
+    MakeCart(0x400000, SampleImage(0x80000));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Env env;
+        env.linksim_opts = c.opts;
+        WaitingRun first([&](int in, int out) { return Start(c.args, env, in, out, out); });
+        ASSERT_TRUE(first.AwaitOutput("Press any key to continue...\n")) << first.out;
+        Result second = Run({"/i"});
+        EXPECT_EQ(second.exit_code, 0) << second.out;
+        EXPECT_EQ(first.Answer(' '), 1) << first.out;
+    }
+}
+
 TEST_F(SharedLinker, ACartridgeFileShortenedDuringARunDoesNotKillIt) {
     MakeCart(0x400000, SampleImage(0x80000));
     WriteFile("old.bin", {1, 2, 3});
