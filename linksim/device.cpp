@@ -26,7 +26,9 @@ constexpr std::uint32_t kLinkerAddressMask = 0x1FFFFF;
 }  // namespace
 
 Device::Device(const Options& options, std::unique_ptr<CartStore> store)
-    : options_(options), store_(options.nocart ? nullptr : std::move(store)) {
+    : options_(options),
+      store_(options.nocart ? nullptr : std::move(store)),
+      stats_file_(NoteStatsFile(options.stats_file)) {
     if (!store_) return;
     ChipTiming timing{options_.program_reads, options_.erase_reads, options_.erase_hang,
                       options_.erase_timeout};
@@ -42,18 +44,7 @@ Device::Device(const Options& options, std::unique_ptr<CartStore> store)
 }
 
 Device::~Device() {
-    if (options_.stats_file.empty()) return;
-    if (std::FILE* f = std::fopen(options_.stats_file.c_str(), "w")) {
-        std::string text = FormatStats(stats_);
-        bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-        if (std::fclose(f) != 0 || !ok) {
-            std::fprintf(stderr, "linksim: could not write stats file %s\n",
-                         options_.stats_file.c_str());
-        }
-    } else {
-        std::fprintf(stderr, "linksim: could not create stats file %s\n",
-                     options_.stats_file.c_str());
-    }
+    WriteStatsFile(stats_file_, stats_);
 }
 
 bool Device::Answering() const {
@@ -233,6 +224,7 @@ std::unique_ptr<Device> OpenDevice(const std::string& cart_file, const std::stri
                                    std::string* error) {
     Options opts;
     if (!ParseOptions(options, &opts, error)) return nullptr;
+    if (!CheckStatsFile(opts.stats_file, cart_file, error)) return nullptr;
     std::unique_ptr<CartStore> store;
     if (!opts.nocart && !opts.nolinker) {
         store = OpenCartFile(cart_file, error);

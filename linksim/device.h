@@ -15,6 +15,7 @@
 #include "linksim/flash_chip.h"
 #include "linksim/options.h"
 #include "linksim/stats.h"
+#include "linksim/stats_file.h"
 
 namespace linksim {
 
@@ -47,7 +48,7 @@ class Device {
   public:
     // `store` may be null when the options say there is no cartridge.
     Device(const Options& options, std::unique_ptr<CartStore> store);
-    ~Device();  // writes the counters when the options name a stats file
+    ~Device();  // writes the counters when the options name a stats file (stats_file.h)
     Device(const Device&) = delete;
     Device& operator=(const Device&) = delete;
 
@@ -78,6 +79,7 @@ class Device {
     Options options_;
     std::unique_ptr<CartStore> store_;
     Stats stats_;
+    StatsFile stats_file_;
     std::vector<FlashChip> chips_;  // present chips: chip 1, and chip 2 on a 4 MiB cartridge
     std::uint64_t accesses_ = 0;
 

@@ -103,6 +103,15 @@ if ! cmp -s "$cart" "$work/backup.bin"; then
 fi
 run "update with what the cartridge holds" 0 "Updated: 0 sectors erased, 0 bytes programmed" \
     "$linksim" -- /u /y "$(win "$work/game.ngp")"
+# The file replacement's Windows side: a new file of a long name, then a replacement of it
+# (the question answered y), with nothing left beside it.
+long="$work/$(head -c 200 /dev/zero | tr '\0' L).ngp"
+run "backup to a long name" 0 'Filename: "' "$linksim" -- /b "$(win "$long")"
+echo old >"$long"
+out="$(printf y | env "$linksim" "$wine" "$exe" /b "$(win "$long")" 2>&1 | tr -d '\r\0')" || true
+check "a backup replaces an existing file" "$(cmp -s "$cart" "$long" || echo "$out")"
+check "and leaves no temporary beside it" "$(ls -A "$work" | grep '^\.' || true)"
+rm -f "$long"
 run "program failure" 1 "Program error at 0x000100" \
     "$linksim" LINKSIM_OPTS=stuck=100 -- /w /y "$(win "$work/game.ngp")"
 head -c 1000 /dev/zero >"$work/short.bin"

@@ -8,16 +8,45 @@
 #include "cartloom/ops/image_file.h"
 #include "cartloom/ops/image_transfer.h"
 #include "cartloom/ops/operation_state.h"
-#include "cartloom/ops/replace_file.h"
 #include "cartloom/ops/text.h"
 #include "cartloom/ops/window.h"
+#include "filereplace/filereplace.h"
+#include "portio/portio.h"
 
 namespace {
 
 constexpr std::size_t kSizeLineChars = 180;
 
 // Where the running save writes, and the file it is to replace.
-FileReplacement dump;
+filereplace::Replacement dump;
+
+// Opens a place for the new contents of the file `name` (UTF-8): a temporary beside a file or a
+// new name, or a device (such as /dev/full) itself. nullptr when that name cannot take them: its
+// folder is missing or cannot be written, it is a directory, a FIFO or a socket (opening one
+// could wait forever), a file its user may not write, or the simulated cartridge's own file.
+std::FILE* OpenDump(const std::string& name) {
+    dump = filereplace::Replacement{};
+    if (portio::IsSimulatorCartridge(name)) return nullptr;
+    const filereplace::Target target = filereplace::Inspect(name);
+    bool opened = false;
+    switch (target.kind) {
+        case filereplace::Kind::CharDevice:
+        case filereplace::Kind::BlockDevice:
+            opened = filereplace::BeginInPlace(target, &dump);
+            break;
+        case filereplace::Kind::Missing:
+        case filereplace::Kind::Regular:
+            opened = filereplace::Begin(target, &dump);
+            break;
+        default:
+            break;
+    }
+    return opened ? dump.stream : nullptr;
+}
+
+bool WrittenInPlace() {
+    return dump.temporary.empty();
+}
 
 bool IsUnsafeInFileName(char32_t c) {
     if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
@@ -70,7 +99,7 @@ bool ChooseDumpFile() {
     SetProgress(0);
     PumpMessages();
     CloseImageFile();
-    ImageFile = OpenReplacement(SaveDialog1FileName, &dump);
+    ImageFile = OpenDump(SaveDialog1FileName);
     LogLine("File Name : " + SaveDialog1FileName);
     if (ImageFile == nullptr) {
         LogLine("File Open Error!!!");
@@ -99,7 +128,8 @@ void SaveBlocksToFile(std::uint32_t startBlock) {
     // A write that failed, at any block or only when the file is closed, leaves a file that is
     // not the cartridge's, so the save is never reported complete then.
     const bool write_failed = std::ferror(ImageFile) != 0;
-    const bool closed = std::fclose(ImageFile) == 0;
+    std::string reason;  // the log has no room for it: the lines stay as they are
+    const bool closed = filereplace::Finish(&dump, &reason);
     ImageFile = nullptr;
     if (saved && closed) {
         LogLine("File Save Completed");
@@ -115,16 +145,17 @@ void SaveBlocksToFile(std::uint32_t startBlock) {
     const bool keep_part = stopped && !dump.replacing;
     bool verified = false;
     if ((saved || keep_part) && !write_failed && closed) {
-        if (LoadImageFile(dump.writing, false)) verified = VerifyImage(startBlock);
+        const std::string& written = WrittenInPlace() ? dump.target : dump.temporary;
+        if (LoadImageFile(written, false)) verified = VerifyImage(startBlock);
     }
     // The new file becomes the window's current image file.
     OpenDialog1FileName = SaveDialog1FileName;
-    if (dump.writing != dump.target) {
+    if (!WrittenInPlace()) {
         if (!verified) {
-            DiscardReplacement(dump);
+            filereplace::Discard(&dump);
             // The file was saved whole but is not the cartridge's: it is not kept either.
             if (saved && closed) LogLine("File Save Abort!!!");
-        } else if (!CommitReplacement(dump)) {
+        } else if (!filereplace::Commit(&dump, &reason)) {
             LogLine("File Save Abort!!!");
         }
     }

@@ -50,7 +50,9 @@ bool LoadImageFile(const std::string& name, bool checkHeader) {
         return false;
     }
     ImageSize = static_cast<std::int32_t>(length);
-    if (std::fread(BlockBuffer.data(), 1, kHeaderBytes, f) != kHeaderBytes) {
+    // A file that measures empty has nothing to write or compare, whatever a read of it gives
+    // (a file of /proc, or one another program is writing): it is an empty file.
+    if (length == 0 || std::fread(BlockBuffer.data(), 1, kHeaderBytes, f) != kHeaderBytes) {
         LogLine("file read error");
         std::fclose(f);
         return false;

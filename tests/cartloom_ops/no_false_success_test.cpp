@@ -2,8 +2,12 @@
 // it as a failure, a file the user had is replaced only by a complete and verified one, hostile
 // files are refused without blocking, and closing the window stops the operation first.
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <filesystem>
@@ -225,6 +229,8 @@ TEST(NoFalseSuccess, BackupTargets) {
         {"FIFO: refused without waiting for a reader", "fifo", false},
         {"read-only file: kept", "read-only", false},
         {"the cartridge file itself", "cartridge", false},
+        // A rename would put a file where the link stood.
+        {"a loop of links: left alone", "loop", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -239,6 +245,9 @@ TEST(NoFalseSuccess, BackupTargets) {
             std::filesystem::create_symlink(real, path);
         } else if (kind == "fifo") {
             ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        } else if (kind == "loop") {
+            std::filesystem::create_symlink("target.2", path);
+            std::filesystem::create_symlink("target", rig.Path("target.2"));
         } else if (kind == "read-only") {
             path = real;
             ASSERT_EQ(chmod(path.c_str(), 0400), 0);
@@ -260,10 +269,103 @@ TEST(NoFalseSuccess, BackupTargets) {
             if (kind != "cartridge") {
                 EXPECT_EQ(ReadBytes(real), kOldFile);
             }
+            if (kind == "loop") {
+                EXPECT_TRUE(std::filesystem::is_symlink(path));
+            }
         }
         EXPECT_EQ(rig.Cart(), cart);
         EXPECT_EQ(Leftovers(rig.Path("")), std::vector<std::string>{});
     }
+}
+
+// A backup replaces a file as both programs do: under any name the system takes, with the
+// replaced file's owner and permissions.
+TEST(NoFalseSuccess, ABackupTakesAnyLegalNameAndKeepsOwnerAndMode) {
+    std::string utf8_name;  // 85 three-byte characters
+    for (int i = 0; i < 85; ++i) utf8_name += "\xE3\x81\x82";
+    struct Case {
+        const char* name;
+        std::string file;
+        bool existing;
+    };
+    const Case cases[] = {
+        {"a new name of 255 bytes", std::string(255, 'n'), false},
+        {"replacing a file of a 255-byte name", std::string(255, 'r'), true},
+        {"replacing a file of 255 bytes of UTF-8", utf8_name, true},
+        {"replacing a file of a short name", "old.ngp", true},
+    };
+    // Only root may give a file away: elsewhere the owner stays ours.
+    const bool root = geteuid() == 0;
+    const uid_t owner = root ? 1234 : geteuid();
+    const gid_t group = root ? 1235 : getegid();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes cart = MakeCart(k16Mbit, 4);
+        OpsRig rig(cart);
+        rig.FirstTick();
+        const std::string path = rig.Path(c.file);
+        if (c.existing) {
+            rig.WriteFile(c.file, kOldFile);
+            ASSERT_EQ(chown(path.c_str(), owner, group), 0);
+            ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        }
+        rig.window().backup_answers = {Ok()};
+        rig.window().files = {path};
+        BackupClick();
+        const Log log = rig.LogSince();
+        ASSERT_GE(log.size(), 3u);
+        EXPECT_EQ(log[log.size() - 3], "File Verify Completed");
+        EXPECT_EQ(ReadBytes(path), Slice(cart, 0, 0x80000));
+        EXPECT_EQ(Leftovers(rig.Path("")), std::vector<std::string>{});
+        if (c.existing) {
+            struct stat st {};
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_EQ(st.st_uid, owner);
+            EXPECT_EQ(st.st_gid, group);
+            EXPECT_EQ(st.st_mode & 07777, 0640u);
+        }
+    }
+}
+
+// An empty file has nothing to write or compare: its load fails with the line for a file too
+// short to hold a header, also when the file measures empty but reads. A process's environment
+// in /proc is such a file; one that starts with a game header's words was verified as the
+// cartridge, having compared nothing.
+TEST(NoFalseSuccess, AnEmptyFileIsNoImage) {
+    const std::string header = "COPYRIGHT BY SNK CORPORATION=" + std::string(200, 'x');
+    char* const argv[] = {const_cast<char*>("sleep"), const_cast<char*>("60"), nullptr};
+    char* const envp[] = {const_cast<char*>(header.c_str()), nullptr};
+    pid_t child = -1;
+    std::vector<std::string> sources = {""};  // empty: a 0-byte file of the rig's
+    if (posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, envp) == 0) {
+        const std::string environ_file = "/proc/" + std::to_string(child) + "/environ";
+        struct stat st {};
+        if (stat(environ_file.c_str(), &st) == 0 && st.st_size == 0) {
+            sources.push_back(environ_file);
+        }
+    }
+    for (const std::string& source : sources) {
+        for (const Flow& f : kFlows) {
+            const std::string flow = f.name;
+            if (flow != "write" && flow != "verify" && flow != "restore data") continue;
+            SCOPED_TRACE((source.empty() ? "a 0-byte file, " : source + ", ") + flow);
+            const Bytes cart = MakeCart(k16Mbit, 4);
+            OpsRig rig(cart);
+            rig.FirstTick();
+            rig.window().files = {source.empty() ? rig.WriteFile("empty.ngp", Bytes{}) : source};
+            f.click();
+            EXPECT_EQ(rig.LogSince(), Log{"file read error"});
+            EXPECT_EQ(rig.stats().chip_erases + rig.stats().sector_erases, 0u);
+            EXPECT_EQ(rig.stats().program_commands, 0u);
+            EXPECT_EQ(rig.Cart(), cart);
+            EXPECT_FALSE(Busy);
+        }
+    }
+    if (child > 0) {
+        kill(child, SIGKILL);
+        waitpid(child, nullptr, 0);
+    }
+    if (sources.size() < 2) std::printf("no /proc here: only the 0-byte file was tried\n");
 }
 
 TEST(NoFalseSuccess, AFifoIsNoImage) {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "linksim/device.h"
@@ -285,6 +286,82 @@ TEST(Stats, CountersAreWrittenWhenTheDeviceCloses) {
     EXPECT_NE(text.find("program_commands=1\n"), std::string::npos) << text;
     EXPECT_NE(text.find("programmed_low=000100\n"), std::string::npos) << text;
     EXPECT_NE(text.find("port_writes="), std::string::npos);
+}
+
+// The counters never take the place of the cartridge or of a file the run wrote: the cartridge
+// file is refused at the start, a file that changed during the run is left as it is.
+TEST(Stats, NeverOverwriteTheCartridgeOrAFileTheRunWrote) {
+    const std::vector<std::uint8_t> cart(0x100000, 0x5A);
+    const std::vector<std::uint8_t> backup(0x8000, 0xB0);
+    struct Case {
+        const char* name;
+        // Sets up `stats` beside the cartridge file `cart_file` before the run.
+        std::function<void(const std::string& stats, const std::string& cart_file)> before;
+        // What the run does to `stats` meanwhile.
+        std::function<void(const std::string& stats)> during;
+        bool refused_at_start;
+        bool counters_written;
+    };
+    auto nothing = [](const std::string&) {};
+    auto earlier_counters = [](const std::string& stats, const std::string&) {
+        WriteFile(stats, {'a', '=', '1', '\n'});
+    };
+    auto backup_replaces = [&](const std::string& stats) {
+        WriteFile(stats + ".new", backup);
+        fs::rename(stats + ".new", stats);
+    };
+    const Case cases[] = {
+        {"the cartridge file itself", [](const std::string&, const std::string&) {}, nothing, true,
+         false},
+        {"the cartridge file through a link",
+         [](const std::string& stats, const std::string& c) { fs::create_symlink(c, stats); },
+         nothing, true, false},
+        {"the cartridge file through a hard link",
+         [](const std::string& stats, const std::string& c) { fs::create_hard_link(c, stats); },
+         nothing, true, false},
+        {"a backup the run creates", [](const std::string&, const std::string&) {},
+         [&](const std::string& stats) { WriteFile(stats, backup); }, false, false},
+        {"a backup the run puts over the earlier counters", earlier_counters, backup_replaces,
+         false, false},
+        {"a file the run writes in place", earlier_counters,
+         [&](const std::string& stats) { WriteFile(stats, backup); }, false, false},
+        {"the counters of an earlier run", earlier_counters, nothing, false, true},
+        {"a new name", [](const std::string&, const std::string&) {}, nothing, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const std::string cart_file = dir.File("cart.bin");
+        WriteFile(cart_file, cart);
+        // The first case names the cartridge file itself.
+        const std::string stats =
+            std::string(c.name) == "the cartridge file itself" ? cart_file : dir.File("stats");
+        c.before(stats, cart_file);
+        std::string error;
+        testing::internal::CaptureStderr();
+        {
+            auto device = linksim::OpenDevice(cart_file, "stats=" + stats, &error);
+            EXPECT_EQ(device == nullptr, c.refused_at_start) << error;
+            if (c.refused_at_start) {
+                EXPECT_NE(error.find("is the cartridge file"), std::string::npos) << error;
+            }
+            if (device) c.during(stats);
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(Slurp(cart_file), cart);
+        const std::vector<std::uint8_t> now = Slurp(stats);
+        const std::string text(now.begin(), now.end());
+        EXPECT_EQ(text.starts_with("port_reads="), c.counters_written) << said;
+        if (!c.refused_at_start && !c.counters_written) {
+            EXPECT_EQ(now, backup);
+            EXPECT_NE(said.find("was written during the run"), std::string::npos) << said;
+        }
+        // Nothing but the files the case made: the counters went through a temporary.
+        for (const auto& entry : fs::directory_iterator(dir.File(""))) {
+            EXPECT_FALSE(entry.path().filename().string().starts_with("."))
+                << entry.path().filename();
+        }
+    }
 }
 
 }  // namespace
