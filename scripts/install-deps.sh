@@ -17,9 +17,10 @@ test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core xvfb xauth x11-utils xdotool
       man-db groff-base dpkg-dev lintian appstream devscripts util-linux libcap2-bin python3)
 # The -win32 thread-model compilers: their runtime imports nothing newer than Windows XP has.
-# zlib for the CRC32 (SHA-1 comes from Windows itself; Debian has no MinGW XML parser).
+# zlib for the CRC32 (SHA-1 comes from Windows itself; Debian has no MinGW XML parser);
+# python3 checks the checksums the Wine cases print.
 windows=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine64
-         libz-mingw-w64-dev)
+         libz-mingw-w64-dev python3)
 
 usage() { sed -n '3,7s/^# \{0,1\}//p' "$0"; exit 2; }
 [ $# -gt 0 ] || set -- all
