@@ -12,8 +12,10 @@ void LogFileReport(std::FILE* file, std::uint32_t length, bool wholeImage) {
     // The whole file at once: the overdump test compares its tail with its head. A cartridge
     // holds at most 4 MiB.
     std::vector<std::uint8_t> bytes(length);
+    // A file that changed length since it was verified would be misdescribed.
     if (file == nullptr || std::fseek(file, 0, SEEK_SET) != 0 ||
-        std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
+        std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size() ||
+        std::fgetc(file) != EOF) {
         LogLine("Read file error");
         return;
     }

@@ -8,5 +8,6 @@
 
 // Logs "Size = N  CRC32 = xxxxxxxx  SHA-1 = x...x" for the first `length` bytes of `file`, read
 // again from its start, then the DAT line when `wholeImage` (the file starts at cartridge
-// address 0; a save area is in no DAT) and CARTDAT is set. Never fails the operation.
+// address 0; a save area is in no DAT) and CARTDAT is set. A file that is no longer `length`
+// bytes long gets "Read file error" instead. Never fails the operation.
 void LogFileReport(std::FILE* file, std::uint32_t length, bool wholeImage);

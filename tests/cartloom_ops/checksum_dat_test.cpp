@@ -3,11 +3,13 @@
 // lists it, lists something else, or is broken.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "cartloom/ops/handlers.h"
+#include "cartloom/ops/operation_state.h"
 #include "dumpcheck/verdict.h"
 #include "tests/ops_rig/ops_rig.h"
 
@@ -125,4 +127,23 @@ TEST(ChecksumAndDat, VerifyOfAWholeImageIsMatchedASaveAreaIsNot) {
     EXPECT_TRUE(verify[0].starts_with("Size = 2097152  CRC32 = ")) << verify[0];
     EXPECT_EQ(verify[1], "No match in DAT \"" + dat + "\" (0 roms)");
     EXPECT_EQ(verify[2], "");
+}
+
+// A file that grows while it is verified is not described by what was verified.
+TEST(ChecksumAndDat, AFileThatGrewDuringTheVerifyGetsNoChecksums) {
+    OpsRig rig(MakeCart(k16Mbit, 16));
+    rig.FirstTick();
+    const std::string image = rig.WriteFile("game.ngp", Slice(rig.Cart(), 0, 0x40000));
+    bool grown = false;
+    rig.window().on_pump = [&] {
+        if (grown || !Busy) return;
+        grown = true;
+        std::FILE* f = std::fopen(image.c_str(), "ab");
+        std::fputc(0, f);
+        std::fclose(f);
+    };
+    rig.window().files = {image};
+    VerifyClick();
+    EXPECT_TRUE(grown);
+    EXPECT_EQ(After(rig.LogSince()), (Log{"Read file error", ""}));
 }
