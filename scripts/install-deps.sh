@@ -7,15 +7,20 @@
 #   all      all of these (the default)
 set -euo pipefail
 
-build=(cmake ninja-build g++ qt6-base-dev libgl-dev)
+# zlib (CRC32), nettle (SHA-1) and libxml2 (the DAT files) for the checksum lines of both programs.
+build=(cmake ninja-build g++ qt6-base-dev libgl-dev zlib1g-dev nettle-dev libxml2-dev)
 # Window tests render with a known font under Xvfb / offscreen; the packaging test renders the
 # man pages, builds the .debs and runs lintian on them, validates the AppStream metainfo, checks
-# the programs' hardening (hardening-check, in devscripts) and reads the window's X properties.
+# the programs' hardening (hardening-check, in devscripts) and reads the window's X properties;
+# python3's zlib and hashlib check the printed checksums.
 test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core xvfb xauth x11-utils xdotool
-      man-db groff-base dpkg-dev lintian appstream devscripts util-linux libcap2-bin)
+      man-db groff-base dpkg-dev lintian appstream devscripts util-linux libcap2-bin python3)
 # The -win32 thread-model compilers: their runtime imports nothing newer than Windows XP has.
-windows=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine64)
+# zlib for the CRC32 (SHA-1 comes from Windows itself; Debian has no MinGW XML parser);
+# python3 checks the checksums the Wine cases print.
+windows=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine64
+         libz-mingw-w64-dev python3)
 
 usage() { sed -n '3,7s/^# \{0,1\}//p' "$0"; exit 2; }
 [ $# -gt 0 ] || set -- all

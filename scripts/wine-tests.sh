@@ -112,6 +112,15 @@ out="$(printf y | env "$linksim" "$wine" "$exe" /b "$(win "$long")" 2>&1 | tr -d
 check "a backup replaces an existing file" "$(cmp -s "$cart" "$long" || echo "$out")"
 check "and leaves no temporary beside it" "$(ls -A "$work" | grep '^\.' || true)"
 rm -f "$long"
+# The checksum line from zlib and CryptoAPI, against Python's; no DAT matching in this build.
+sums="$(env "$linksim" "$wine" "$exe" /v --dat list.dat "$(win "$work/backup.bin")" </dev/null 2>&1 |
+    tr -d '\r\0' | grep -E '^(Size: |DAT )' || true)"
+want="$(python3 -c 'import sys, zlib, hashlib; d = open(sys.argv[1], "rb").read()
+print("Size: %d bytes  CRC32: %08X  SHA-1: %s" % (len(d), zlib.crc32(d), hashlib.sha1(d).hexdigest()))
+print("DAT \"list.dat\" not used: this build has no DAT matching")' "$work/backup.bin")"
+check "the checksums are Python's, and a DAT is not used" \
+    "$([ "$sums" = "$want" ] || printf 'printed:\n%s\nwanted:\n%s\n' "$sums" "$want")"
+run "the help says there is no DAT matching" 0 "No DAT matching in this Windows build" -- "/?"
 run "program failure" 1 "Program error at 0x000100" \
     "$linksim" LINKSIM_OPTS=stuck=100 -- /w /y "$(win "$work/game.ngp")"
 head -c 1000 /dev/zero >"$work/short.bin"

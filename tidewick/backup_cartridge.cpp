@@ -6,6 +6,7 @@
 #include "portio/portio.h"
 #include "tidewick/backup_file.h"
 #include "tidewick/console.h"
+#include "tidewick/dump_report.h"
 #include "tidewick/interruption.h"
 #include "tidewick/link.h"
 #include "tidewick/operations.h"
@@ -69,6 +70,7 @@ int BackupCartridge() {
         return Failed();
     }
     std::printf("\n");
+    ReportDump(backup);
     return 0;
 }
 

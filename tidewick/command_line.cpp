@@ -5,7 +5,9 @@
 #include <cstring>
 #include <string>
 
+#include "dumpcheck/dat.h"
 #include "tidewick/console.h"
+#include "tidewick/dump_report.h"
 #include "tidewick/settings.h"
 
 namespace tidewick {
@@ -73,9 +75,16 @@ void PrintHelp() {
         "  --help       Shows this help screen, as /? does.\n"
         "  --version    Shows the banner alone.\n"
         "  --           Ends the switches: every later argument is a file name,\n"
-        "                 even one that starts with / or -.\n"
-        "\n",
+        "                 even one that starts with / or -.\n",
         stdout);
+    // Debian has no XML parser for MinGW: the Windows build prints the checksums alone.
+    std::fputs(dumpcheck::DatMatchingAvailable()
+                   ? "  --dat FILE   Matches backups and checked files against a DAT file.\n"
+                     "                 (or the CARTDAT environment setting)\n"
+                   : "  --dat FILE   No DAT matching in this Windows build: backups and\n"
+                     "                 checked files get their checksums only.\n",
+               stdout);
+    std::fputs("\n", stdout);
 }
 
 bool ParsePortNumber(const char* text, std::uint32_t* port) {
@@ -106,7 +115,7 @@ bool ReadArguments(int argc, char** argv) {
             std::printf("Filename: \"%s\".\n", arg);
             continue;
         }
-        // Three whole words a Unix user tries; any other argument keeps its DOS meaning, so
+        // Whole words a Unix user tries; any other argument keeps its DOS meaning, so
         // "--x" still names the switch '-'.
         if (std::strcmp(arg, "--") == 0) {
             // Without it, an absolute path could never be given: "/" starts a switch.
@@ -118,6 +127,14 @@ bool ReadArguments(int argc, char** argv) {
             return false;
         }
         if (std::strcmp(arg, "--version") == 0) return false;  // the banner is already out
+        if (std::strcmp(arg, "--dat") == 0) {
+            if (i + 1 < argc) {
+                DatArgument = argv[++i];
+            } else {
+                std::printf("Warning: --dat needs a file name!\n");
+            }
+            continue;
+        }
         switch (FoldLower(arg[1])) {
             case '?':
                 PrintHelp();

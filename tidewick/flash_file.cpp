@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "tidewick/console.h"
+#include "tidewick/dump_report.h"
 #include "tidewick/header.h"
 #include "tidewick/interruption.h"
 #include "tidewick/link.h"
@@ -106,6 +107,7 @@ int FlashFile() {
     if (CheckLinker() != 0) return ReportLinkLost(size);
     if (CheckFileUnchanged(image) != 0) return 1;
     std::printf("\n");
+    ReportDump(image);
     return 0;
 }
 

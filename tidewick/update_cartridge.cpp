@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tidewick/console.h"
+#include "tidewick/dump_report.h"
 #include "tidewick/erase.h"
 #include "tidewick/flash_commands.h"
 #include "tidewick/header.h"
@@ -259,6 +260,7 @@ int UpdateCartridge() {
                 totals.sectors_erased, totals.sectors_erased == 1 ? "sector" : "sectors",
                 static_cast<unsigned long long>(totals.bytes_programmed),
                 static_cast<unsigned long long>(totals.bytes_unchanged), seconds);
+    ReportDump(image);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "tidewick/dump_report.h"
 #include "tidewick/link.h"
 #include "tidewick/operations.h"
 #include "tidewick/progress.h"
@@ -43,6 +44,7 @@ int VerifyFile() {
     if (CheckLinker() != 0) return ReportLinkLost(size);
     if (CheckFileUnchanged(file) != 0) return 1;
     std::printf("\n");
+    ReportDump(file);
     return 0;
 }
 

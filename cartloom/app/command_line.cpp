@@ -37,7 +37,8 @@ std::optional<int> ReadCommandLine(int argc, char** argv) {
     parser.setApplicationDescription(QStringLiteral(
         "Writes, verifies and backs up flash cartridges through a flash linker on the parallel\n"
         "port, in one window. Started without options it opens the window; files are chosen\n"
-        "there. The toolkit's own options (-platform, -style, -display ...) are passed on."));
+        "there. The toolkit's own options (-platform, -style, -display ...) are passed on.\n"
+        "CARTDAT may name a DAT file (Logiqx XML) to look each verified game image up in."));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Shows this help and exits."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},

@@ -4,6 +4,7 @@
 
 #include "cartloom/link/flash.h"
 #include "cartloom/ops/block_loop.h"
+#include "cartloom/ops/file_report.h"
 #include "cartloom/ops/image_file.h"
 #include "cartloom/ops/operation_state.h"
 #include "cartloom/ops/text.h"
@@ -45,6 +46,7 @@ bool VerifyImage(std::uint32_t baseBlock) {
     const bool ok = TransferImage(true, baseBlock);
     SetProgress(0);
     LogLine(ok ? "File Verify Completed" : "File Verify Abort!!!");
+    if (ok) LogFileReport(ImageFile, ProgressTotal, baseBlock == 0);
     CloseImageFile();
     EndOperation();
     PumpMessages();

@@ -13,6 +13,7 @@
 #include "cartloom/link/flash.h"
 #include "cartloom/ops/image_file.h"
 #include "cartloom/ops/operation_state.h"
+#include "tests/ops_rig/checksum_line.h"
 #include "tests/window_rig/test_main.h"
 #include "tests/window_rig/window_rig.h"
 
@@ -24,6 +25,10 @@ constexpr int k32M = 0x400000;
 constexpr int k16M = 0x200000;
 
 const QString kProcessTime = QStringLiteral("Process time = # Sec");
+
+QString ChecksumLine(const Bytes& file) {
+    return QString::fromStdString(cartrig::ChecksumLine(file));
+}
 
 QStringList HeaderLines(int bytes) {
     return {QStringLiteral("File size = %1").arg(bytes), "Game Name : SAMPLE GAME",
@@ -79,7 +84,7 @@ class WriteVerifyTest : public QObject {
                                      << kProcessTime << "File Transfer Completed"
                                      << QStringLiteral("File size = %1").arg(imageBytes)
                                      << kProcessTime << "File Verify Completed"
-                                     << ""
+                                     << ChecksumLine(image) << ""
                                      << "");
         QVERIFY(rig.Cart() == CartWith(image, std::uint32_t(cartBytes)));
         QCOMPARE(rig.device().stats().chip_erases, std::uint64_t(chipErases));
@@ -207,7 +212,8 @@ class WriteVerifyTest : public QObject {
 
         QCOMPARE(rig.LogSince(),
                  (QStringList{"File size = 32768", "Game Name : " + QString(12, QChar(0xFF)),
-                              "Version : B/W", kProcessTime, "File Verify Completed", ""}));
+                              "Version : B/W", kProcessTime, "File Verify Completed",
+                              ChecksumLine(Blank(0x8000)), ""}));
     }
 
     void fileWithoutHeaderLoadsWhenNotTested() {
@@ -283,7 +289,9 @@ class WriteVerifyTest : public QObject {
     void verifyFindsTheBlockThatDiffers_data() {
         QTest::addColumn<int>("changed");  // offset of the changed byte, -1 for none
         QTest::addColumn<QStringList>("result");
-        QTest::newRow("same") << -1 << QStringList{kProcessTime, "File Verify Completed", ""};
+        QTest::newRow("same") << -1
+                              << QStringList{kProcessTime, "File Verify Completed",
+                                             ChecksumLine(GameImage(0x40000)), ""};
         QTest::newRow("fourth block")
             << 0x18200 << QStringList{"Verify Cart error at 18000", "File Verify Abort!!!", ""};
         QTest::newRow("last byte")
@@ -333,7 +341,7 @@ class WriteVerifyTest : public QObject {
 
         QCOMPARE(f.ProgressBar1->maximum(), maximum);
         QCOMPARE(bar.mid(bar.size() - values.size()), values);
-        QCOMPARE(rig.Log().at(rig.Log().size() - 2), QStringLiteral("File Verify Completed"));
+        QCOMPARE(rig.Log().at(rig.Log().size() - 3), QStringLiteral("File Verify Completed"));
     }
 };
 

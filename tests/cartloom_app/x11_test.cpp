@@ -91,7 +91,7 @@ class X11Test : public QObject {
         f.Write->click();
         QVERIFY_SCRIPT(script);
         QVERIFY(listed);
-        QCOMPARE(rig.Log().at(rig.Log().size() - 3), QStringLiteral("File Verify Completed"));
+        QCOMPARE(rig.Log().at(rig.Log().size() - 4), QStringLiteral("File Verify Completed"));
         QTest::qWait(300);  // a list filled in late would show now
         QCOMPARE(VisiblePopups(), QList<QWidget*>{});
         QVERIFY(ClickOn(f.Info));

@@ -9,6 +9,7 @@
 #include "cartloom/ops/dump_file.h"
 #include "cartloom/ops/handlers.h"
 #include "cartloom/ops/operation_state.h"
+#include "tests/ops_rig/checksum_line.h"
 #include "tests/ops_rig/ops_rig.h"
 
 using namespace cartrig;
@@ -137,7 +138,8 @@ TEST(Backup, ProposesTheDetectedSizeSavesVerifiesAndBecomesTheCurrentImage) {
                    {c.size_line, "File Name : " + path,
                     std::to_string(blocks / 4) + "Mbits file saving...", "Process time = # Sec",
                     "File Save Completed", "File size = " + std::to_string(blocks * kBlock),
-                    "Process time = # Sec", "File Verify Completed", "", ""});
+                    "Process time = # Sec", "File Verify Completed",
+                    ChecksumLine(Mirrored(cart, blocks * kBlock)), "", ""});
         EXPECT_EQ(rig.LogSince(), log);
         EXPECT_EQ(ReadBytes(path), Mirrored(cart, blocks * kBlock));
         // The backup becomes the window's current image.
@@ -189,10 +191,11 @@ TEST(Backup, StopWhileBlock5IsReadKeepsTheBlocksSavedSoFarOnANewName) {
     BackupClick();
     EXPECT_TRUE(clicked);
     EXPECT_EQ(ReadBytes(path), Slice(cart, 0, 6 * kBlock));
-    EXPECT_EQ(rig.LogSince(),
-              (Log{"16M " + kSample, "File Name : " + path, "16Mbits file saving...",
-                   "Stop process !!!", "File Save Abort!!!", "File size = 196608",
-                   "Process time = # Sec", "File Verify Completed", "", ""}));
+    EXPECT_EQ(
+        rig.LogSince(),
+        (Log{"16M " + kSample, "File Name : " + path, "16Mbits file saving...", "Stop process !!!",
+             "File Save Abort!!!", "File size = 196608", "Process time = # Sec",
+             "File Verify Completed", ChecksumLine(Slice(cart, 0, 6 * kBlock)), "", ""}));
     EXPECT_EQ(rig.window().bar_position, 0);
     EXPECT_EQ(ImageFile, nullptr);
     rig.cart().Report("stop while block 5 is read");

@@ -18,6 +18,7 @@
 
 #include "cartloom/ops/handlers.h"
 #include "cartloom/ops/operation_state.h"
+#include "tests/ops_rig/checksum_line.h"
 #include "tests/ops_rig/ops_rig.h"
 
 using namespace cartrig;
@@ -259,8 +260,9 @@ TEST(NoFalseSuccess, BackupTargets) {
         BackupClick();
         const Log log = rig.LogSince();
         if (c.saved) {
-            ASSERT_GE(log.size(), 3u);
-            EXPECT_EQ(log[log.size() - 3], "File Verify Completed");
+            ASSERT_GE(log.size(), 4u);
+            EXPECT_EQ(log[log.size() - 4], "File Verify Completed");
+            EXPECT_EQ(log[log.size() - 3], ChecksumLine(Slice(cart, 0, 0x80000)));
             EXPECT_TRUE(std::filesystem::is_symlink(path));
             EXPECT_EQ(ReadBytes(real), Slice(cart, 0, 0x80000));
         } else {
@@ -313,8 +315,9 @@ TEST(NoFalseSuccess, ABackupTakesAnyLegalNameAndKeepsOwnerAndMode) {
         rig.window().files = {path};
         BackupClick();
         const Log log = rig.LogSince();
-        ASSERT_GE(log.size(), 3u);
-        EXPECT_EQ(log[log.size() - 3], "File Verify Completed");
+        ASSERT_GE(log.size(), 4u);
+        EXPECT_EQ(log[log.size() - 4], "File Verify Completed");
+        EXPECT_EQ(log[log.size() - 3], ChecksumLine(Slice(cart, 0, 0x80000)));
         EXPECT_EQ(ReadBytes(path), Slice(cart, 0, 0x80000));
         EXPECT_EQ(Leftovers(rig.Path("")), std::vector<std::string>{});
         if (c.existing) {

@@ -11,6 +11,7 @@
 #include "cartloom/ops/image_header.h"
 #include "cartloom/ops/operation_state.h"
 #include "cartloom/ops/save_area.h"
+#include "tests/ops_rig/checksum_line.h"
 #include "tests/ops_rig/ops_rig.h"
 
 using namespace cartrig;
@@ -61,7 +62,8 @@ TEST(SaveData, SavesTheAreaAtTheEndOfTheGameWithinTheFirstChip) {
                   (Log{"File Name : " + path,
                        std::to_string(c.area_bytes / 1024) + "Kbits file saving...",
                        "Process time = # Sec", "File Save Completed", "File size = " + size,
-                       "Process time = # Sec", "File Verify Completed", "", "", ""}));
+                       "Process time = # Sec", "File Verify Completed",
+                       ChecksumLine(Slice(cart, c.area_start, c.area_bytes)), "", "", ""}));
         EXPECT_EQ(rig.cart().ReadRanges(), c.read);
         EXPECT_EQ(rig.stats().program_commands, 0u);
         EXPECT_EQ(rig.stats().sector_erases + rig.stats().chip_erases, 0u);
@@ -141,9 +143,9 @@ TEST(RestoreData, ErasesWritesAndVerifiesTheAreaAndNothingElse) {
         EXPECT_EQ(Slice(after, c.area_start, c.file_bytes), save);
         EXPECT_EQ(FirstChangeOutside(cart, after, c.area_start, last), -1L);
         const std::string size = "File size = " + std::to_string(c.file_bytes);
-        EXPECT_EQ(rig.LogSince(),
-                  (Log{size, "Process time = # Sec", "Save Data Write Completed", size,
-                       "Process time = # Sec", "File Verify Completed", "", ""}));
+        EXPECT_EQ(rig.LogSince(), (Log{size, "Process time = # Sec", "Save Data Write Completed",
+                                       size, "Process time = # Sec", "File Verify Completed",
+                                       ChecksumLine(save), "", ""}));
         const linksim::Stats& s = rig.stats();
         EXPECT_EQ(s.sector_erases, c.sector_erases);
         EXPECT_EQ(s.chip_erases, 0u);

@@ -10,6 +10,7 @@
 #include "cartloom/ops/image_header.h"
 #include "cartloom/ops/operation_state.h"
 #include "cartloom/ops/save_area.h"
+#include "dumpcheck/verdict.h"
 
 namespace cartrig {
 namespace {
@@ -27,6 +28,8 @@ void ResetProcessState() {
     ResetOperationState();
     ResetHeaderState();
     ResetSaveDataState();
+    // A DAT named in the caller's environment would add its line to every verify.
+    unsetenv(dumpcheck::kDatVariable);
 }
 
 std::uint8_t RigPort::Read(std::uint16_t port) {

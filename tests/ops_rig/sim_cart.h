@@ -84,7 +84,8 @@ class SimCart {
     std::uint64_t bytes_read_ = 0;
 };
 
-// Each owner of the window program's process-wide state puts its own back as at program start.
+// Each owner of the window program's process-wide state puts its own back as at program start,
+// and CARTDAT is unset.
 void ResetProcessState();
 
 }  // namespace cartrig

@@ -40,8 +40,8 @@ done
 # The man pages render without a single warning, carry the project's version and say what a
 # user needs.
 declare -A words=(
-  [tidewick]="/p /u --help --version TWKPORT LINKSIM LINKSIM_OPTS PORTIO EXAMPLES 128"
-  [cartloom]="--help --version Write Verify Backup LINKSIM LINKSIM_OPTS PORTIO ppdev cap_sys_rawio lp 128"
+  [tidewick]="/p /u --help --version --dat CARTDAT TWKPORT LINKSIM LINKSIM_OPTS PORTIO EXAMPLES 128"
+  [cartloom]="--help --version Write Verify Backup CARTDAT LINKSIM LINKSIM_OPTS PORTIO ppdev cap_sys_rawio lp 128"
 )
 declare -A sections=([tidewick]="EXIT STATUS" [cartloom]="PORT ACCESS AND PERMISSIONS")
 for p in "${programs[@]}"; do
@@ -158,6 +158,13 @@ for p in "${programs[@]}"; do
   [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 3 ] || fail "$p has no extended description"
 done
 ! dpkg-deb -f "${debs[0]}" Depends | grep -qi qt || fail "tidewick depends on Qt"
+# The checksums and the DAT reader come from the system's libraries, which shlibdeps names.
+for deb in "${debs[@]}"; do
+  depends="$(dpkg-deb -f "$deb" Depends)"
+  for lib in zlib1g libnettle8 libxml2; do
+    grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "$(basename "$deb") does not depend on $lib: $depends"
+  done
+done
 if [ "$with_cartloom" = 1 ]; then
   [ "$(dpkg-deb -f "${debs[0]}" Suggests)" = cartloom ] || fail "tidewick does not suggest cartloom"
   [ "$(dpkg-deb -f "${debs[1]}" Suggests)" = tidewick ] || fail "cartloom does not suggest tidewick"

@@ -34,6 +34,8 @@ const std::string kHelp =
     "  --version    Shows the banner alone.\n"
     "  --           Ends the switches: every later argument is a file name,\n"
     "                 even one that starts with / or -.\n"
+    "  --dat FILE   Matches backups and checked files against a DAT file.\n"
+    "                 (or the CARTDAT environment setting)\n"
     "\n";
 
 const std::string kPause = "Press any key to continue...\n";
@@ -185,8 +187,8 @@ TEST_F(CommandLine, AnAbsolutePathAfterDoubleDash) {
 TEST_F(CommandLine, TheLastOfTwoFileNamesIsUsed) {
     WriteFile("b.ngp", {0xFF});
     Result r = Run({"a.ngp", "/v", "b.ngp"});
-    EXPECT_EQ(r.out,
-              kBanner + Filename("a.ngp") + Filename("b.ngp") + "\rVerifying... 0x000000 (0%)\n");
+    EXPECT_EQ(r.out, kBanner + Filename("a.ngp") + Filename("b.ngp") +
+                         "\rVerifying... 0x000000 (0%)\n" + Checksums({0xFF}));
     EXPECT_EQ(r.exit_code, 0);
 }
 

@@ -51,7 +51,8 @@ TEST_F(FileNames, ABackupTakesAnyLegalNameAndKeepsOwnerAndMode) {
             ASSERT_EQ(chmod(path.c_str(), 0640), 0);
         }
         Result r = Run({"/b", c.file}, "y");
-        EXPECT_EQ(Collapse(r.out), kBanner + Filename(c.file) + (c.existing ? kAsk : "") + kDone);
+        EXPECT_EQ(Collapse(r.out),
+                  kBanner + Filename(c.file) + (c.existing ? kAsk : "") + kDone + Checksums(cart_));
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(ReadFile(c.file), cart_);
         EXPECT_TRUE(Leftovers().empty());

@@ -62,7 +62,7 @@ TEST_F(Files, BackupTargets) {
     };
     Env honour;
     honour.honour_permissions = true;
-    const std::string done = "\rBacking up... 0x0FFF00 (100%)\n";
+    const std::string done = "\rBacking up... 0x0FFF00 (100%)\n" + Checksums(cart_);
     const Case cases[] = {
         {"a new name gets the default permissions",
          [] {},

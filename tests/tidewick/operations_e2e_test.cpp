@@ -33,7 +33,9 @@ TEST_F(Operations, WriteThenInfoBackupVerifyWhateverTheSwitchOrder) {
         std::uint32_t cart_size;
         std::string after_write;
     };
-    const std::string verify_image = "\rVerifying... 0x010000 (100%)\n";
+    const std::string verify_image = "\rVerifying... 0x010000 (100%)\n" + Checksums(image);
+    Bytes whole_1mib = image;  // the 1 MiB cartridge after the write
+    whole_1mib.resize(k1MiB, 0xFF);
     const Case cases[] = {
         {"/w /v", {"/w", "/v", "game.ngp"}, "", k4MiB, verify_image},
         {"/v /w", {"/v", "/w", "game.ngp"}, "", k4MiB, verify_image},
@@ -52,8 +54,8 @@ TEST_F(Operations, WriteThenInfoBackupVerifyWhateverTheSwitchOrder) {
              std::string(image.begin() + 0x24, image.begin() + 0x34) +
              "\"\n"
              "Overwrite file with backup?\n"
-             "\rBacking up... 0x0FFF00 (100%)\n"
-             "\rVerifying... 0x100000 (100%)\n"},
+             "\rBacking up... 0x0FFF00 (100%)\n" +
+             Checksums(whole_1mib) + "\rVerifying... 0x100000 (100%)\n" + Checksums(whole_1mib)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +63,8 @@ TEST_F(Operations, WriteThenInfoBackupVerifyWhateverTheSwitchOrder) {
         MakeCart(c.cart_size, {});
         Result r = Run(c.args, c.input);
         EXPECT_EQ(Collapse(r.out), kBanner + Filename("game.ngp") + "Erasing...\n" +
-                                       "\rProgramming... 0x010000 (100%)\n" + c.after_write);
+                                       "\rProgramming... 0x010000 (100%)\n" + Checksums(image) +
+                                       c.after_write);
         EXPECT_EQ(r.exit_code, 0);
         // A one-chip cartridge takes no command for chip 2.
         EXPECT_EQ(r.Stat("chip_erases"), c.cart_size == k4MiB ? 2u : 1u);
@@ -93,7 +96,7 @@ TEST_F(Operations, MatchingCartridgeIdAsksBeforeErasing) {
         Result r = Run({"/w", "game.ngp"}, c.input);
         EXPECT_EQ(Collapse(r.out), kBanner + Filename("game.ngp") + ask +
                                        (c.erased ? "Erasing...\n" : "") +
-                                       "\rProgramming... 0x010000 (100%)\n");
+                                       "\rProgramming... 0x010000 (100%)\n" + Checksums(image));
         EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(r.Stat("chip_erases"), c.erased ? 2u : 0u);
         if (c.erased) {
@@ -160,7 +163,8 @@ TEST_F(Operations, WriteWithoutEraseSucceedsOnlyWhenTheCartridgeEqualsTheFile) {
         } else {
             std::snprintf(end, sizeof end, "\rProgramming... 0x010000 (100%%)\n");
         }
-        EXPECT_EQ(Collapse(r.out), kBanner + Filename("game.ngp") + ask + end);
+        const std::string sums = c.error_at != 0 ? "" : Checksums(c.file);
+        EXPECT_EQ(Collapse(r.out), kBanner + Filename("game.ngp") + ask + end + sums);
         EXPECT_EQ(r.exit_code, c.error_at != 0 ? 1 : 0);
         EXPECT_EQ(r.Stat("chip_erases"), 0u);
         EXPECT_EQ(r.Stat("program_commands"), c.program_commands);
@@ -200,7 +204,8 @@ TEST_F(Operations, InvalidHeaderAsksWhetherToContinue) {
         WriteFile("f.ngp", c.file);
         Remove("cart.bin");
         Result r = Run(c.args, c.input);
-        EXPECT_EQ(Collapse(r.out), kBanner + Filename("f.ngp") + c.out);
+        EXPECT_EQ(Collapse(r.out), kBanner + Filename("f.ngp") + c.out +
+                                       (c.exit_code == 0 ? Checksums(c.file) : ""));
         EXPECT_EQ(r.exit_code, c.exit_code);
         if (c.exit_code == 0) {
             EXPECT_EQ(Prefix(Cart(), c.file.size()), c.file);
@@ -307,7 +312,9 @@ TEST_F(Operations, VerifyProgressLinesForSmallFiles) {
         SCOPED_TRACE(c.length);
         WriteFile("part.ngp", Prefix(image, c.length));
         Result r = Run({"/v", "part.ngp"});
-        EXPECT_EQ(r.out, kBanner + Filename("part.ngp") + c.out);
+        // Only a verify that passed gives the file's checksums.
+        const std::string sums = c.exit_code == 0 ? Checksums(Prefix(image, c.length)) : "";
+        EXPECT_EQ(r.out, kBanner + Filename("part.ngp") + c.out + sums);
         EXPECT_EQ(r.exit_code, c.exit_code);
     }
 }
@@ -316,8 +323,8 @@ TEST_F(Operations, EmptyFileWithYesErasesBothChipsAndSucceeds) {
     MakeCart(k4MiB, SampleImage(0x1000));
     WriteFile("empty.ngp", {});
     Result r = Run({"/w", "/y", "empty.ngp"});
-    EXPECT_EQ(r.out,
-              kBanner + Filename("empty.ngp") + "Erasing...\n\rProgramming... 0x000000 (0%)\n");
+    EXPECT_EQ(r.out, kBanner + Filename("empty.ngp") +
+                         "Erasing...\n\rProgramming... 0x000000 (0%)\n" + Checksums({}));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.Stat("chip_erases"), 2u);
     EXPECT_EQ(Cart(), Bytes(k4MiB, 0xFF));
@@ -365,9 +372,10 @@ TEST_F(Operations, BackupIsAsLongAsTheMeasuredCartridge) {
         MakeCart(c.cart_size, c.contents);
         Remove("backup.bin");
         Result r = Run({"/b", "backup.bin"});
-        EXPECT_EQ(Collapse(r.out), kBanner + Filename("backup.bin") + c.last_line);
-        EXPECT_EQ(r.exit_code, 0);
         Bytes backup = ReadFile("backup.bin");
+        EXPECT_EQ(Collapse(r.out),
+                  kBanner + Filename("backup.bin") + c.last_line + Checksums(backup));
+        EXPECT_EQ(r.exit_code, 0);
         EXPECT_EQ(backup.size(), c.backup_size);
         const Bytes cart = Cart();
         Bytes expected;
@@ -383,6 +391,7 @@ TEST_F(Operations, BackupIsAsLongAsTheMeasuredCartridge) {
 TEST_F(Operations, BackupAsksBeforeReplacingAFileEvenWithYes) {
     const Bytes image = SampleImage(0x1000);
     MakeCart(k1MiB, image);
+    const Bytes whole = Cart();
     const std::string ask = "Overwrite file with backup?\n";
     struct Case {
         const char* name;
@@ -393,10 +402,18 @@ TEST_F(Operations, BackupAsksBeforeReplacingAFileEvenWithYes) {
     };
     // Declined, the old file stays and the verify in the same run compares against it.
     const Case cases[] = {
-        {"n", {"/b", "/v", "old.bin"}, "n", ask + "\rVerifying... 0x000300 (109%)\n", 1000},
+        {"n",
+         {"/b", "/v", "old.bin"},
+         "n",
+         ask + "\rVerifying... 0x000300 (109%)\n" + Checksums(Prefix(image, 1000)),
+         1000},
         {"n with /y", {"/y", "/b", "old.bin"}, "n", ask, 1000},
         {"end of input", {"/b", "old.bin"}, "", ask, 1000},
-        {"y", {"/b", "old.bin"}, "y", ask + "\rBacking up... 0x0FFF00 (100%)\n", k1MiB},
+        {"y",
+         {"/b", "old.bin"},
+         "y",
+         ask + "\rBacking up... 0x0FFF00 (100%)\n" + Checksums(whole),
+         k1MiB},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

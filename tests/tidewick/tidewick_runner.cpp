@@ -14,6 +14,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "dumpcheck/digest.h"
+#include "dumpcheck/hex.h"
 #include "tools/image_gen.h"
 
 extern char** environ;
@@ -49,6 +51,13 @@ std::string Slurp(const std::string& path) {
 }
 
 }  // namespace
+
+std::string Checksums(const Bytes& file) {
+    const dumpcheck::DumpDigest digest = dumpcheck::DigestOf(file);
+    return "Size: " + std::to_string(file.size()) +
+           " bytes  CRC32: " + dumpcheck::Crc32Hex(digest.crc32, true) +
+           "  SHA-1: " + dumpcheck::Sha1Hex(digest.sha1) + "\n";
+}
 
 std::string Collapse(const std::string& out) {
     std::string result;
@@ -119,7 +128,7 @@ pid_t TidewickRun::Start(const std::vector<std::string>& args, const Env& env, i
     for (char** e = environ; *e != nullptr; ++e) {
         std::string entry = *e;
         if (entry.starts_with("LINKSIM=") || entry.starts_with("LINKSIM_OPTS=") ||
-            entry.starts_with("TWKPORT=")) {
+            entry.starts_with("TWKPORT=") || entry.starts_with("CARTDAT=")) {
             continue;
         }
         env_strings.push_back(entry);

@@ -53,6 +53,10 @@ inline std::string NotFound(const std::string& port3) {
            "!\nPlease check the connection and that it's turned on.\n";
 }
 
+// The line tidewick prints after a backup, a passed verify and a write: the file's size, CRC32
+// and SHA-1 (the values are checked against Python's own in tests/dumpcheck).
+std::string Checksums(const Bytes& file);
+
 // Drops every progress line that the next one overwrites at once, so an output reads as the
 // console finally shows it: "\rX... 0x000000 (0%)\rX... 0x000100 (1%)\n" becomes the last one.
 std::string Collapse(const std::string& out);

@@ -139,7 +139,8 @@ TEST_F(Update, TheSameImageAgainCostsOneRead) {
                                  "Updated: 0 sectors erased, 0 bytes programmed, 4194304 "
                                  "unchanged, ";
     EXPECT_EQ(out.substr(0, expected.size()), expected);
-    EXPECT_EQ(out.substr(out.size() - 4), " s.\n");
+    const std::string tail = " s.\n" + Checksums(image);
+    EXPECT_TRUE(out.ends_with(tail)) << out;
     EXPECT_EQ(r.Stat("program_commands") + r.Stat("sector_erases") + r.Stat("chip_erases"), 0u);
     // Every byte once, and no more than the size test's sample pages (at most 3 x 32 pages of
     // 256 bytes) and the link checks' reads beside.
@@ -182,15 +183,18 @@ TEST_F(Update, RunsFirstWithTheOtherSwitchesAndNeverWithW) {
         std::string after;  // what follows the update's summary line
     };
     const Case cases[] = {
-        {"/v /u", {"/v", "/u", "/y"}, "\rVerifying... 0x010000 (100%)\n"},
+        {"/v /u",
+         {"/v", "/u", "/y"},
+         Checksums(image) + "\rVerifying... 0x010000 (100%)\n" + Checksums(image)},
         {"/i /u",
          {"/i", "/u", "/y"},
-         "License string  : \"COPYRIGHT BY SNK CORPORATION\"\n"
-         "Startup address : 0x200040\n"
-         "ID code         : 0x0042\n"
-         "ID sub-code     : 0x01\n"
-         "Color compatable: yes\n"
-         "Title           : \"" +
+         Checksums(image) +
+             "License string  : \"COPYRIGHT BY SNK CORPORATION\"\n"
+             "Startup address : 0x200040\n"
+             "ID code         : 0x0042\n"
+             "ID sub-code     : 0x01\n"
+             "Color compatable: yes\n"
+             "Title           : \"" +
              std::string(image.begin() + 0x24, image.begin() + 0x34) + "\"\n"},
     };
     for (const Case& c : cases) {
