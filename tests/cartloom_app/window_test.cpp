@@ -7,6 +7,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
@@ -50,6 +51,15 @@ bool AllEnabled(const QList<QToolButton*>& buttons, bool enabled) {
         if (b->isEnabled() != enabled) return false;
     }
     return true;
+}
+
+// The environment of a child run of this program for `scenario`. The child's own temporary
+// folders go inside `parent`: a child that ends with exit() never removes them itself.
+QProcessEnvironment ChildEnvironment(const QString& scenario, const QTemporaryDir& parent) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("CARTLOOM_TEST_CHILD"), scenario);
+    env.insert(QStringLiteral("TMPDIR"), parent.path());
+    return env;
 }
 
 }  // namespace
@@ -381,8 +391,7 @@ class WindowTest : public QObject {
         QTemporaryDir dir;
         const QString stats = dir.filePath(QStringLiteral("stats.txt"));
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("CARTLOOM_TEST_CHILD"), QStringLiteral("signal"));
+        QProcessEnvironment env = ChildEnvironment(QStringLiteral("signal"), dir);
         env.insert(QStringLiteral("CARTLOOM_TEST_STATS"), stats);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), QStringList{});
@@ -405,9 +414,9 @@ class WindowTest : public QObject {
     // A click on the greyed Exit that the window could not handle at once is dropped at the end
     // of the operation: the process goes on (the child says so with status 3).
     void greyedExitClickedDuringAnOperationDoesNotEndTheProgram() {
+        QTemporaryDir dir;
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("CARTLOOM_TEST_CHILD"), QStringLiteral("greyed-exit"));
+        QProcessEnvironment env = ChildEnvironment(QStringLiteral("greyed-exit"), dir);
         child.setProcessEnvironment(env);
         child.start(QCoreApplication::applicationFilePath(), QStringList{});
         QVERIFY(child.waitForFinished(60000));
@@ -426,9 +435,9 @@ class WindowTest : public QObject {
     void processEndsWithStatusZero() {
         QFETCH(QString, scenario);
         QFETCH(QString, shown);
+        QTemporaryDir dir;
         QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("CARTLOOM_TEST_CHILD"), scenario);
+        QProcessEnvironment env = ChildEnvironment(scenario, dir);
         // Ending at once skips the toolkit's own clean-up, whose font library then looks
         // leaked to a leak checker; the exit status is what counts here.
         env.insert(QStringLiteral("ASAN_OPTIONS"),
