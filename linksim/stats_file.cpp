@@ -1,10 +1,44 @@
 #include "linksim/stats_file.h"
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "filereplace/filereplace.h"
 
 namespace linksim {
+namespace {
+
+// Whether the regular file `name` holds counters (name=value lines, as FormatStats writes them)
+// or nothing. Anything else there is somebody's data, such as the image the run wrote from.
+bool HoldsCounters(const std::string& name) {
+    constexpr std::streamsize kLargest = 64 * 1024;  // far more than any counters take
+    std::ifstream in(name, std::ios::binary);
+    if (!in) return false;
+    std::string text;
+    text.resize(static_cast<std::size_t>(kLargest) + 1);
+    in.read(text.data(), kLargest + 1);
+    if (in.gcount() > kLargest) return false;
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    bool line_start = true, in_value = false;
+    for (const char c : text) {
+        const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (c == '\n') {
+            if (!in_value) return false;
+            line_start = true;
+            in_value = false;
+        } else if (c == '=' && !line_start && !in_value) {
+            in_value = true;
+        } else if (!word) {
+            return false;
+        } else {
+            line_start = false;
+        }
+    }
+    return line_start;
+}
+
+}  // namespace
 
 bool CheckStatsFile(const std::string& name, const std::string& cart_file, std::string* error) {
     if (name.empty() || !SameFile(StampOf(name), StampOf(cart_file))) return true;
@@ -28,6 +62,13 @@ void WriteStatsFile(const StatsFile& file, const Stats& stats) {
         return;
     }
     const filereplace::Target target = filereplace::Inspect(filereplace::FromSystemName(name));
+    if (target.kind == filereplace::Kind::Regular && !HoldsCounters(file.name)) {
+        std::fprintf(stderr,
+                     "LINKSIM: stats file '%s' holds something other than counters; the counters "
+                     "are not written over it\n",
+                     name);
+        return;
+    }
     filereplace::Replacement out;
     bool begun = false;
     switch (target.kind) {

@@ -2,8 +2,9 @@
 // cartridge file or of a file the run wrote: the cartridge file is refused at the start, and at
 // the end the counters are written only where nothing changed since the start, which is how
 // the simulator, knowing nothing of the program it serves, tells a file the run wrote (a backup
-// named like the counters) from its own counters of an earlier run. They replace a file only
-// through a temporary file and a rename, or go to a device or FIFO in place.
+// named like the counters) from its own counters of an earlier run. A file that holds anything
+// but counters (the image a run writes from, say) is never written over either. They replace a
+// file only through a temporary file and a rename, or go to a device or FIFO in place.
 #pragma once
 
 #include <string>

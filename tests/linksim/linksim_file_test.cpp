@@ -288,8 +288,9 @@ TEST(Stats, CountersAreWrittenWhenTheDeviceCloses) {
     EXPECT_NE(text.find("port_writes="), std::string::npos);
 }
 
-// The counters never take the place of the cartridge or of a file the run wrote: the cartridge
-// file is refused at the start, a file that changed during the run is left as it is.
+// The counters never take the place of the cartridge or of a file the run wrote or read: the
+// cartridge file is refused at the start, a file that changed during the run or that holds
+// anything but counters is left as it is.
 TEST(Stats, NeverOverwriteTheCartridgeOrAFileTheRunWrote) {
     const std::vector<std::uint8_t> cart(0x100000, 0x5A);
     const std::vector<std::uint8_t> backup(0x8000, 0xB0);
@@ -326,6 +327,9 @@ TEST(Stats, NeverOverwriteTheCartridgeOrAFileTheRunWrote) {
         {"a file the run writes in place", earlier_counters,
          [&](const std::string& stats) { WriteFile(stats, backup); }, false, false},
         {"the counters of an earlier run", earlier_counters, nothing, false, true},
+        {"a file the run only reads, such as its image",
+         [&](const std::string& stats, const std::string&) { WriteFile(stats, backup); }, nothing,
+         false, false},
         {"a new name", [](const std::string&, const std::string&) {}, nothing, false, true},
     };
     for (const Case& c : cases) {
@@ -354,7 +358,9 @@ TEST(Stats, NeverOverwriteTheCartridgeOrAFileTheRunWrote) {
         EXPECT_EQ(text.starts_with("port_reads="), c.counters_written) << said;
         if (!c.refused_at_start && !c.counters_written) {
             EXPECT_EQ(now, backup);
-            EXPECT_NE(said.find("was written during the run"), std::string::npos) << said;
+            EXPECT_TRUE(said.find("was written during the run") != std::string::npos ||
+                        said.find("holds something other than counters") != std::string::npos)
+                << said;
         }
         // Nothing but the files the case made: the counters went through a temporary.
         for (const auto& entry : fs::directory_iterator(dir.File(""))) {
