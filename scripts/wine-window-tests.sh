@@ -270,6 +270,16 @@ no_linker() {
 }
 expect "no linker: the log says why, the cartridge buttons are greyed, the LED blinks red" 5 \
     no_linker
+# The mouse rests on a button: its hint shows, over a greyed one too.
+hint_over() {
+    local x y _w _h i
+    read -r x y _w _h < <(probe client "$form")
+    for i in 0 1 2 3; do xdotool mousemove $((x + ${left[$1]} + 8 + i)) $((y + 24 + i)); sleep 0.2; done
+    until_ok 5 sh -c "[ \"\$(\"$wine\" \"$probe_exe\" hint 2>/dev/null | tr -d '\r')\" = \"$2\" ]" ||
+        echo "over $1: '$(probe hint)'"
+}
+hints() { hint_over Write "Write data to Cart"; hint_over Exit "Exit Program"; }
+expect "hints over a greyed button and an enabled one" 1 hints
 click Exit
 finish "Exit without a linker ends with status 0"
 

@@ -13,6 +13,8 @@
 //                                    button TEXT ("&Yes"), as a question
 //   window_probe active CAPTION      exit status 0 when that window is the active one, the one
 //                                    keys go to
+//   window_probe hint                the text of the hint shown, if one is; exit status 2 when
+//                                    none is
 //   window_probe closebox CAPTION    where the window's close box is on the screen: x y
 //
 // Exit status 2 when no window has the caption.
@@ -241,6 +243,19 @@ int main(int argc, char** argv) {
         if (ShownDialogWith([](HWND d) { return FocusInTextField(d); }) == nullptr) return 2;
         std::printf("%s\n", TextOf(text_field).c_str());
         return 0;
+    }
+    if (argc == 2 && std::string(argv[1]) == "hint") {
+        for (HWND tip = FindWindowExW(nullptr, nullptr, TOOLTIPS_CLASSW, nullptr); tip != nullptr;
+             tip = FindWindowExW(nullptr, tip, TOOLTIPS_CLASSW, nullptr)) {
+            std::fprintf(stderr, "tooltip %p: %d tools, %s\n", static_cast<void*>(tip),
+                         static_cast<int>(SendMessageW(tip, TTM_GETTOOLCOUNT, 0, 0)),
+                         IsWindowVisible(tip) ? "shown" : "hidden");
+            if (IsWindowVisible(tip)) {
+                std::printf("%s\n", TextOf(tip).c_str());
+                return 0;
+            }
+        }
+        return 2;
     }
     if (argc < 3) {
         std::fprintf(stderr, "usage: window_probe controls|client|shot|find ARG [FILE]\n");
