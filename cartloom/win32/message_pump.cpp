@@ -15,10 +15,23 @@ void PumpWaitingMessages() {
     }
 }
 
-void DiscardWaitingInput() {
+namespace {
+
+// Removes the waiting messages from `first` to `last`. A request to end the program comes along
+// whatever the range asked for: it is put back.
+void Discard(UINT first, UINT last) {
     MSG msg;
-    while (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE)) {
+    while (PeekMessageW(&msg, nullptr, first, last, PM_REMOVE)) {
+        if (msg.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(msg.wParam));
+            return;
+        }
     }
-    while (PeekMessageW(&msg, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE)) {
-    }
+}
+
+}  // namespace
+
+void DiscardWaitingInput() {
+    Discard(WM_MOUSEFIRST, WM_MOUSELAST);
+    Discard(WM_KEYFIRST, WM_KEYLAST);
 }
