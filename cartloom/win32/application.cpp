@@ -53,6 +53,7 @@ HWND CreateApplicationWindow() {
 }
 
 void ShowFatalError(const std::string& what) {
-    MessageBoxW(nullptr, Widen(what).c_str(), L"LOOM2", MB_OK | MB_ICONERROR | MB_TASKMODAL);
+    MessageBoxW(nullptr, Widen(what).c_str(), L"LOOM2",
+                MB_OK | MB_ICONERROR | MB_TASKMODAL | MB_SETFOREGROUND);
     std::exit(0);
 }

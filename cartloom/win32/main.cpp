@@ -18,7 +18,8 @@ int main() {
         // driver the window still starts, logs why and finds no linker.
         const portio::AccessResult access = OpenPortBackend();
         if (access.outcome == portio::AccessOutcome::Unusable) {
-            MessageBoxW(nullptr, Widen(access.reason).c_str(), L"LOOM2", MB_OK | MB_ICONERROR);
+            MessageBoxW(nullptr, Widen(access.reason).c_str(), L"LOOM2",
+                        MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
             return 1;
         }
         INITCOMMONCONTROLSEX controls{sizeof controls, ICC_PROGRESS_CLASS | ICC_BAR_CLASSES};
