@@ -3,12 +3,14 @@
 # Xvfb on the simulated linker, driven with xdotool as a person would: clicks at the documented
 # button positions, Enter and Escape in the dialogs, names typed into Windows' file dialogs. The
 # window is read back through the window system by tools/window_probe.exe (WM_GETTEXT and the
-# controls' states). Called by scripts/wine-tests.sh after the win32 build.
+# controls' states). scripts/wine-tests.sh runs it after its own cases.
 # Usage: scripts/wine-window-tests.sh
 #        CARTLOOM_WINDOWS_SHOT=docs/windows.png scripts/wine-window-tests.sh   also saves a picture
 #        of the window after its write
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-deps.sh windows
+cmake --preset win32 >/dev/null && cmake --build --preset win32 >/dev/null
 
 wine="${WINE32:-/usr/lib/wine/wine}"
 [ -x "$wine" ] || { echo "32-bit wine not found (scripts/install-deps.sh windows)"; exit 1; }
@@ -136,16 +138,18 @@ start() {
     until_ok 30 sh -c "[ -n \"\$(\"$wine\" \"$probe_exe\" controls \"$form\" 2>/dev/null |
         tr -d '\r' | grep -E '^LED_[A-Z]+\|[01]\|1\|')\" ]"
 }
-# finish NAME: the program ends by itself within 30 s with status 0.
+# finish NAME [STATUS]: the program ends by itself within 30 s with STATUS (0).
 finish() {
     local rc=0
     if ! until_ok 30 gone "$pid"; then
+        check "$1" "still running after 30 s; its windows:
+$(xwininfo -root -tree | grep -F '"cartloom.exe"' | grep -v 'has no name' || true)
+$(probe controls "$form" | grep -E '^(Write|Stop|Exit|Memo1|Label2)\|')"
         kill "$pid" 2>/dev/null || true
-        check "$1" "still running after 30 s"
         return
     fi
     wait "$pid" || rc=$?
-    check "$1" "$([ "$rc" = 0 ] || echo "exit status $rc")"
+    check "$1" "$([ "$rc" = "${2:-0}" ] || echo "exit status $rc")"
 }
 
 begin=$SECONDS
@@ -282,6 +286,16 @@ hints() { hint_over Write "Write data to Cart"; hint_over Exit "Exit Program"; }
 expect "hints over a greyed button and an enabled one" 1 hints
 click Exit
 finish "Exit without a linker ends with status 0"
+
+# A simulator file of a wrong size: said in the error box before any window, then status 1.
+head -c 1000 /dev/zero >"$work/short.bin"
+LINKSIM="$(win "$work/short.bin")" "$wine" "$exe" >/dev/null 2>&1 &
+pid=$!
+refused() { probe controls LOOM2 | grep -q "is 1000 bytes" || echo "box: $(probe controls LOOM2)"; }
+expect "a simulator file of a wrong size is refused in the error box" 20 refused
+read -r x y < <(probe button LOOM2 OK)
+xdotool mousemove "$x" "$y" click 1
+finish "... and the program ends with status 1" 1
 
 echo "wine window cases: $((SECONDS - begin)) s"
 [ "$failures" -eq 0 ] && echo "wine window: all cases passed" || { echo "wine window: $failures failed"; exit 1; }

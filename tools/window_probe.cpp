@@ -15,6 +15,7 @@
 //                                    keys go to
 //   window_probe hint                the text of the hint shown, if one is; exit status 2 when
 //                                    none is
+//   window_probe button CAPTION TEXT where the window's button TEXT is on the screen: x y
 //   window_probe closebox CAPTION    where the window's close box is on the screen: x y
 //
 // Exit status 2 when no window has the caption.
@@ -284,6 +285,12 @@ int main(int argc, char** argv) {
         POINT origin{0, 0};
         ClientToScreen(window, &origin);
         std::printf("%ld %ld %ld %ld\n", origin.x, origin.y, r.right, r.bottom);
+    } else if (command == "button" && argc > 3) {
+        HWND b = FindWindowExW(window, nullptr, L"Button", Wide(argv[3]).c_str());
+        if (b == nullptr) return 1;
+        RECT r{};
+        GetWindowRect(b, &r);
+        std::printf("%ld %ld\n", (r.left + r.right) / 2, (r.top + r.bottom) / 2);
     } else if (command == "active") {
         return GetForegroundWindow() == window ? 0 : 1;
     } else if (command == "closebox") {
