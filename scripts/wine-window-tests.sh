@@ -2,7 +2,7 @@
 # The Windows window, cartloom.exe of the 32-bit build (the deliverable), under 32-bit Wine in
 # Xvfb on the simulated linker, driven with xdotool as a person would: clicks at the documented
 # button positions, Enter and Escape in the dialogs, names typed into Windows' file dialogs. The
-# window is read back through the window system by tools/window_probe.exe (WM_GETTEXT and the
+# window is read back through the window system by tests/wine/window_probe.exe (WM_GETTEXT and the
 # controls' states). scripts/wine-tests.sh runs it after its own cases.
 # Usage: scripts/wine-window-tests.sh
 #        CARTLOOM_WINDOWS_SHOT=docs/windows.png scripts/wine-window-tests.sh   also saves a picture
@@ -16,7 +16,7 @@ wine="${WINE32:-/usr/lib/wine/wine}"
 [ -x "$wine" ] || { echo "32-bit wine not found (scripts/install-deps.sh windows)"; exit 1; }
 build=build/win32
 exe="$build/cartloom/win32/cartloom.exe"
-probe_exe="$build/tools/window_probe.exe"
+probe_exe="$build/tests/wine/window_probe.exe"
 mkimage="$build/tools/mkimage.exe"
 form="CARTLOOM Version 1.2"
 
@@ -54,10 +54,18 @@ memo_has() { memo | grep -qF -- "$1"; }
 memo_count() { memo | grep -oF -- "$1" | wc -l; }
 memo_has_n() { [ "$(memo_count "$1")" -ge "$2" ]; }
 visible() { probe client "$1" >/dev/null; }
-# press DIALOG KEY: KEY once DIALOG is shown and takes the keys.
+# press DIALOG KEY: KEY once DIALOG is shown and active, again while it stays: without a window
+# manager the display's keyboard focus can lag behind the window Windows made active.
 press() {
-    until_ok 10 probe active "$1" || true
-    xdotool key "$2"
+    local attempt id
+    for attempt in 1 2 3; do
+        until_ok 10 probe active "$1" || true
+        id="$(xdotool search --name "^$1\$" 2>/dev/null | head -1)"
+        [ -n "$id" ] && xdotool windowfocus "$id" 2>/dev/null || true
+        xdotool key "$2"
+        until_ok 3 sh -c "! \"$wine\" \"$probe_exe\" client \"$1\" >/dev/null 2>&1" && return 0
+    done
+    return 1
 }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
@@ -76,13 +84,18 @@ type_name() {
     local name attempt
     name="$(win "$1")"
     until_ok 20 probe typing >/dev/null || return 1
-    for attempt in 1 2 3; do
+    for attempt in 1 2 3 4; do
         xdotool key ctrl+a BackSpace
-        xdotool type --delay 30 "$name"
-        sleep 0.2
-        [ "$(probe typing)" = "$name" ] && break
+        xdotool type --delay $((30 * attempt)) "$name"
+        sleep 0.3
+        if [ "$(probe typing)" = "$name" ]; then
+            xdotool key Return
+            return 0
+        fi
     done
-    xdotool key Return
+    # Never a wrong name: the dialog is cancelled and the case fails on what is missing.
+    xdotool key Escape
+    return 1
 }
 # answer_yes: once Windows asks a question with a Yes button, Yes.
 answer_yes() {
@@ -118,17 +131,16 @@ expect() {
     check "$name" "$problem"
 }
 tail_of_log() { memo | sed 's/\\n/\n/g' | tail -"${1:-4}"; }
-state() { # the enabled flags of the nine buttons, as "Write=1 Info=1 ..."
-    local out="" b
-    for b in Write Info Erase SaveData RestoreData Backup Verify Stop Exit; do
-        out+="$b=$(control "$b" | cut -d'|' -f2) "
-    done
-    echo "$out"
+# One reading of the window each, so that a blinking LED is seen in one state.
+state() {  # the enabled flags of the nine buttons, as "Write=1 Info=1 ..."
+    probe controls "$form" | awk -F'|' '
+        { enabled[$1] = $2 }
+        END { split("Write Info Erase SaveData RestoreData Backup Verify Stop Exit", b, " ")
+              for (i = 1; i <= 9; i++) printf "%s=%s ", b[i], enabled[b[i]]; print "" }'
 }
 all_enabled="Write=1 Info=1 Erase=1 SaveData=1 RestoreData=1 Backup=1 Verify=1 Stop=0 Exit=1 "
 greyed="Write=0 Info=0 Erase=0 SaveData=0 RestoreData=0 Backup=0 Verify=0 Stop=0 Exit=1 "
-leds() { local l; for l in LED_RED LED_REDX LED_GRN LED_GRNX; do
-    [ "$(control "$l" | cut -d'|' -f3)" = 1 ] && echo -n "$l "; done; echo; }
+leds() { probe controls "$form" | awk -F'|' '/^LED_/ && $3 == 1 { printf "%s ", $1 } END { print "" }'; }
 
 pid=""
 # start VAR=VALUE...: cartloom.exe with that environment, once its first poll has shown.
@@ -191,7 +203,7 @@ size_proposed() {
     [ "$(text_of GameName "$d")" = "GameName=WINE TEST" ] || echo "GameName: $(text_of GameName "$d")"
 }
 expect "Backup proposes 16M for the game in its size dialog" 10 size_proposed
-press "Backup Data Size Dialog" Return
+press "Backup Data Size Dialog" Return || true
 type_name "$work/backup.bin" || true
 backup_saved() {
     memo_has "File Verify Completed" || { tail_of_log 4; return; }
@@ -201,7 +213,7 @@ expect "Backup through both dialogs saves and verifies the cartridge" 30 backup_
 
 # Again at the same name: the save dialog asks before it replaces the file.
 click Backup
-press "Backup Data Size Dialog" Return
+press "Backup Data Size Dialog" Return || true
 type_name "$work/backup.bin" || true
 answer_yes || true
 backup_replaced() { memo_has_n "File Verify Completed" 2 || tail_of_log 4; }
@@ -213,10 +225,10 @@ erase_asked() {
         echo "Label1: $(text_of Label1 "Erase Dialog")"
 }
 expect "Erase Dialog asks its question" 10 erase_asked
-press "Erase Dialog" Escape
+press "Erase Dialog" Escape || true
 until_ok 10 memo_has "Erase All Data Cancel" || true
 click Erase
-press "Erase Dialog" Return
+press "Erase Dialog" Return || true
 erased() {
     memo_has "Erase All Data Cancel" || echo "no 'Erase All Data Cancel'"
     memo_has "Erase All Data Ok" || { tail_of_log 3; return; }
@@ -236,7 +248,7 @@ if [ -n "${CARTLOOM_WINDOWS_SHOT:-}" ]; then
     xdotool mousemove 0 0
     sleep 0.5
     probe shot "$form" "$(win "$work/shot.bmp")" &&
-        python3 tools/bmp_to_png.py "$work/shot.bmp" "$CARTLOOM_WINDOWS_SHOT" &&
+        python3 tests/wine/bmp_to_png.py "$work/shot.bmp" "$CARTLOOM_WINDOWS_SHOT" &&
         echo "saved $CARTLOOM_WINDOWS_SHOT"
 fi
 
@@ -286,6 +298,38 @@ hints() { hint_over Write "Write data to Cart"; hint_over Exit "Exit Program"; }
 expect "hints over a greyed button and an enabled one" 1 hints
 click Exit
 finish "Exit without a linker ends with status 0"
+
+# The InpOut32 DLL beside the programs (a stand-in that answers as a port with nothing on it):
+# both go through it, the window finds no linker there without a word about port access.
+withdll="$work/with-inpout"
+mkdir -p "$withdll"
+cp "$exe" "$build/tidewick/tidewick.exe" "$build/tests/wine/inpout32.dll" "$withdll/"
+exe_saved="$exe"
+exe="$withdll/cartloom.exe"
+start FAKE_INPOUT_LOG="$(win "$work/inpout.log")"
+through_inpout() {
+    memo_has "Port access:" && echo "log: $(memo)"
+    [ "$(state)" = "$greyed" ] || echo "buttons: $(state)"
+    grep -q '^out 37a ' "$work/inpout.log" 2>/dev/null || echo "no write to 0x37A through the DLL"
+}
+expect "InpOut32.dll installed: the window uses it and finds no linker there" 5 through_inpout
+click Exit
+finish "... and Exit ends it with status 0"
+start FAKE_INPOUT=closed
+driver_closed() {
+    memo_has "Port access: GiveIO driver could not be opened! InpOut32.dll could not open its driver" ||
+        echo "log: $(memo)"
+}
+expect "InpOut32.dll whose driver did not open: the log says so" 5 driver_closed
+click Exit
+finish "... and Exit ends it with status 0"
+exe="$exe_saved"
+tidewick_out="$(FAKE_INPOUT_LOG="$(win "$work/inpout2.log")" "$wine" "$withdll/tidewick.exe" /i \
+    2>&1 </dev/null | tr -d '\r')" || true
+check "tidewick.exe goes through InpOut32.dll too" "$(
+    grep -qF "Flash Linker could not be found at port 0x378!" <<<"$tidewick_out" ||
+        echo "$tidewick_out"
+    grep -q '^out 37a ' "$work/inpout2.log" 2>/dev/null || echo "no write to 0x37A through the DLL")"
 
 # A simulator file of a wrong size: said in the error box before any window, then status 1.
 head -c 1000 /dev/zero >"$work/short.bin"

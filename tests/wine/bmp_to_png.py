@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Converts a 24-bit bottom-up BMP (what tools/window_probe.exe writes) into a PNG, with Python's
-standard library alone. Usage: tools/bmp_to_png.py IN.bmp OUT.png"""
+"""Converts a 24-bit bottom-up BMP (what window_probe.exe writes) into a PNG, with Python's
+standard library alone. Usage: tests/wine/bmp_to_png.py IN.bmp OUT.png"""
 import struct
 import sys
 import zlib
