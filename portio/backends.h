@@ -18,6 +18,8 @@ struct Refusal {
     std::string why;
     // Another program or driver holds the port: the run must stop rather than try another way.
     bool in_use = false;
+    // This system has no such way at all: when another way is refused, its reason alone counts.
+    bool not_here = false;
 };
 
 // The kernel's parallel-port device for the bases in `bases` that have one (the others read

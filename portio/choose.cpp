@@ -152,7 +152,8 @@ Choice Automatic(std::span<const std::uint16_t> bases, const ChoiceInputs& input
     Choice choice = Take(MakeAbsentPort(), BackendKind::Absent);
     choice.result.outcome = AccessOutcome::Refused;
     // The device's reason first: for an ordinary user it is the one to act on.
-    choice.result.reason = Join(device_refusal.why, direct_refusal.why);
+    choice.result.reason =
+        device_refusal.not_here ? direct_refusal.why : Join(device_refusal.why, direct_refusal.why);
     return choice;
 }
 

@@ -6,6 +6,7 @@ namespace portio {
 
 std::unique_ptr<PortBackend> TryDeviceAccess(std::span<const std::uint16_t>, Refusal* refusal) {
     refusal->why = "the kernel's parallel-port device is used only on Linux";
+    refusal->not_here = true;
     return nullptr;
 }
 

@@ -1,9 +1,11 @@
-// Direct x86 port I/O on Windows. The right to execute IN and OUT is granted from outside
-// (the console tool opens the port-access driver first); without it the first access faults,
-// so there is nothing to check here.
+// The real port on Windows: the process's own IN and OUT once GiveIO has granted them (or on
+// Windows 95, 98 and Me, where every process may), else the InpOut driver's DLL. Without either
+// the first IN would end the process, so nothing is tried then: the absent port stands in, and
+// the reason says what to install.
 #include <intrin.h>
 
 #include "portio/backends.h"
+#include "portio/port_rights_windows.h"
 
 namespace portio {
 namespace {
@@ -20,8 +22,13 @@ class DirectPort final : public PortBackend {
 
 }  // namespace
 
-std::unique_ptr<PortBackend> TryDirectAccess(std::span<const std::uint16_t>, Refusal*) {
-    return std::make_unique<DirectPort>();
+std::unique_ptr<PortBackend> TryDirectAccess(std::span<const std::uint16_t>, Refusal* refusal) {
+    std::string giveio_why;
+    if (GainGiveIORights(&giveio_why)) return std::make_unique<DirectPort>();
+    std::string inpout_why;
+    if (auto inpout = TryInpOut(&inpout_why)) return inpout;
+    refusal->why = giveio_why + " " + inpout_why + " (see README-windows.txt)";
+    return nullptr;
 }
 
 }  // namespace portio

@@ -17,10 +17,12 @@ test=("${build[@]}" libgtest-dev libgmock-dev libbenchmark-dev
       fonts-dejavu-core xvfb xauth x11-utils xdotool
       man-db groff-base dpkg-dev lintian appstream devscripts util-linux libcap2-bin python3)
 # The -win32 thread-model compilers: their runtime imports nothing newer than Windows XP has.
-# zlib for the CRC32 (SHA-1 comes from Windows itself; Debian has no MinGW XML parser);
-# python3 checks the checksums the Wine cases print.
-windows=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine64
-         libz-mingw-w64-dev python3)
+# wine64 runs no 32-bit program: the deliverable, cartloom.exe and tidewick.exe for i686, needs
+# wine32 from the i386 architecture; the window's cases drive it in Xvfb with xdotool. zlib for
+# the CRC32 (SHA-1 comes from Windows itself; Debian has no MinGW XML parser); python3 checks the
+# checksums the Wine cases print.
+windows=(cmake ninja-build g++-mingw-w64-i686-win32 g++-mingw-w64-x86-64-win32 wine64 wine32:i386
+         xvfb xauth xdotool libz-mingw-w64-dev python3)
 
 usage() { sed -n '3,7s/^# \{0,1\}//p' "$0"; exit 2; }
 [ $# -gt 0 ] || set -- all
@@ -42,6 +44,12 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+# A package of another architecture (wine32:i386) is found only once dpkg knows that one.
+for p in "${missing[@]}"; do
+  arch="${p#*:}"
+  [ "$arch" != "$p" ] || continue
+  dpkg --print-foreign-architectures | grep -qx "$arch" || $sudo dpkg --add-architecture "$arch"
+done
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -q
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"

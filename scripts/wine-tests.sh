@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the 64-bit Windows tidewick with MinGW-w64 and runs a few end-to-end cases under Wine,
-# headless, against the simulated linker. The 32-bit build, the deliverable, cannot run there
-# (Debian's wine64 runs no 32-bit programs): it is checked for what it imports, which must all
-# be in Windows XP (scripts/xp-imports.txt), for being stripped, and for the ZIP that holds it.
+# Builds both Windows programs with MinGW-w64. The 32-bit build, the deliverable, is checked for
+# what it imports, which must all be in Windows XP (scripts/xp-imports.txt), for being stripped,
+# and for the ZIP that holds it. The 64-bit tidewick runs a few end-to-end cases under Wine,
+# headless, against the simulated linker; the 32-bit cartloom.exe runs its window cases under
+# 32-bit Wine in Xvfb (scripts/wine-window-tests.sh).
 # Usage: scripts/wine-tests.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,25 +39,29 @@ check() {  # check NAME PROBLEM: an empty PROBLEM passes
 objdump=i686-w64-mingw32-objdump
 zip="$(cd build/win32 && cpack -G ZIP -B "$work/zip" >/dev/null && ls "$work"/zip/*.zip)" || zip=""
 listing="$([ -n "$zip" ] && cmake -E tar tf "$zip" | sed 's|^[^/]*/||' | sort | tr '\n' ' ')"
-check "ZIP holds tidewick.exe, its readme and the licence" \
-    "$([ "$listing" = "LICENSE.txt README-windows.txt tidewick.exe " ] || echo "zip: ${zip:-none}, holding: $listing")"
+check "ZIP holds cartloom.exe, tidewick.exe, their readme and the licence" \
+    "$([ "$listing" = "LICENSE.txt README-windows.txt cartloom.exe tidewick.exe " ] || echo "zip: ${zip:-none}, holding: $listing")"
 [ -n "$zip" ] || { echo "wine: cpack made no ZIP"; exit 1; }
 (cd "$work/zip" && cmake -E tar xf "$zip")
 unpacked="${zip%.zip}"
-exe32="$unpacked/tidewick.exe"
-format="$("$objdump" -f "$exe32" 2>&1 || true)"
-check "the ZIP's exe is a 32-bit one" "$([[ "$format" == *"file format pei-i386"* ]] || echo "$format")"
-# "DLL function" for every import, against the list of what XP has.
-imports="$("$objdump" -p "$exe32" | awk '
-    /DLL Name:/ { dll = $3; next }
-    /^$/ { dll = "" }
-    dll != "" && /^\t[0-9a-f]+\t/ { print dll, $NF }')"
-[ -n "$imports" ] || imports="(objdump listed no imports)"
-unknown="$(grep -vxF -f <(grep -v '^#' scripts/xp-imports.txt) <<<"$imports" || true)"
-check "it imports nothing newer than Windows XP" "$([ -z "$unknown" ] || printf '%s\n' "$unknown" \
-    "(scripts/xp-imports.txt lists what is known to be in XP; add an import once checked)")"
 debug_sections() { "$objdump" -h "$1" | awk '$2 ~ /^\.debug/ { print $2 }'; }
-check "it is stripped" "$(debug_sections "$exe32")"
+for program in tidewick cartloom; do
+    exe32="$unpacked/$program.exe"
+    format="$("$objdump" -f "$exe32" 2>&1 || true)"
+    check "the ZIP's $program.exe is a 32-bit one" \
+        "$([[ "$format" == *"file format pei-i386"* ]] || echo "$format")"
+    # "DLL function" for every import, against the list of what XP has.
+    imports="$("$objdump" -p "$exe32" | awk '
+        /DLL Name:/ { dll = $3; next }
+        /^$/ { dll = "" }
+        dll != "" && /^\t[0-9a-f]+\t/ { print dll, $NF }')"
+    [ -n "$imports" ] || imports="(objdump listed no imports)"
+    unknown="$(grep -vxF -f <(grep -v '^#' scripts/xp-imports.txt) <<<"$imports" || true)"
+    check "$program.exe imports nothing newer than Windows XP" "$([ -z "$unknown" ] ||
+        printf '%s\n' "$unknown" \
+        "(scripts/xp-imports.txt lists what is known to be in XP; add an import once checked)")"
+    check "$program.exe is stripped" "$(debug_sections "$exe32")"
+done
 check "so is build/win32/tidewick/tidewick.exe" "$(debug_sections build/win32/tidewick/tidewick.exe)"
 check "README-windows.txt has Windows line ends" \
     "$(awk '!/\r$/ { n++ } END { if (n) print n " lines end without CR" }' "$unpacked/README-windows.txt")"
@@ -129,4 +134,10 @@ run "cartridge file of a wrong size" 1 "is 1000 bytes" "LINKSIM=$(win "$work/sho
 run "no GiveIO driver" 1 "GiveIO driver could not be opened!" --
 run "refused simulator options" 1 "turbo" "$linksim" LINKSIM_OPTS=turbo --
 
+# The window, under 32-bit Wine; its own wine server and display.
+wineserver -k 2>/dev/null || true
+window_status=0
+scripts/wine-window-tests.sh || window_status=$?
+
 [ "$failures" -eq 0 ] && echo "wine: all cases passed" || { echo "wine: $failures failed"; exit 1; }
+exit "$window_status"

@@ -10,14 +10,11 @@ int OpenGiveIO(std::string* problem) {
     const std::array<std::uint16_t, 1> bases = {LinkerBase()};
     const portio::AccessResult access = portio::OpenPortAccess(bases);
     using portio::AccessOutcome;
-    // What portio could not have says what failed itself: the driver is not the reason.
+    // What portio could not have says what failed itself, the missing driver included.
     if (access.outcome == AccessOutcome::Refused || access.outcome == AccessOutcome::Unusable) {
         *problem = access.reason;
         return Failed();
     }
-    // The simulator needs no driver.
-    if (access.kind == portio::BackendKind::Simulated) return 0;
-    if (!GainPortRights()) return Failed();
     return 0;
 }
 

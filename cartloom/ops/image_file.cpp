@@ -1,11 +1,11 @@
 #include "cartloom/ops/image_file.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "cartloom/link/detect.h"
 #include "cartloom/link/flash.h"
+#include "cartloom/ops/file_open.h"
 #include "cartloom/ops/image_header.h"
 #include "cartloom/ops/operation_state.h"
 #include "cartloom/ops/window.h"
@@ -14,14 +14,6 @@ namespace {
 
 constexpr std::size_t kHeaderBytes = 128;
 constexpr std::uint32_t kLargestCart = 0x400000;
-
-// Only a regular file: opening a FIFO would wait for a writer, and a directory or a device is
-// no image.
-std::FILE* OpenForReading(const std::string& name) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(name, ec)) return nullptr;
-    return std::fopen(name.c_str(), "rb");
-}
 
 long FileLength(std::FILE* f) {
     if (std::fseek(f, 0, SEEK_END) != 0) return -1;
@@ -38,7 +30,7 @@ bool LoadImageFile(const std::string& name, bool checkHeader) {
     SetProgress(0);
     PumpMessages();
 
-    std::FILE* f = OpenForReading(name);
+    std::FILE* f = OpenRegularFileForReading(name);
     if (f == nullptr) {
         LogLine("File Open Error!!!");
         return false;
@@ -70,7 +62,7 @@ bool LoadImageFile(const std::string& name, bool checkHeader) {
         ShowFileHeader();
     }
 
-    ImageFile = OpenForReading(name);
+    ImageFile = OpenRegularFileForReading(name);
     if (ImageFile == nullptr) {
         LogLine("File Open Error!!!");
         return false;

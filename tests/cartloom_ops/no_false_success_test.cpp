@@ -381,6 +381,25 @@ TEST(NoFalseSuccess, AFifoIsNoImage) {
     EXPECT_EQ(rig.LogSince(), Log{"File Open Error!!!"});
 }
 
+// The image is opened by name and checked on what was opened: a folder or a name that leads
+// nowhere is refused like the FIFO, before anything is read.
+TEST(NoFalseSuccess, AFolderOrAMissingFileIsNoImage) {
+    for (const char* kind : {"folder", "missing", "dangling link"}) {
+        SCOPED_TRACE(kind);
+        OpsRig rig(MakeCart(k16Mbit, 4));
+        rig.FirstTick();
+        const std::string path = rig.Path("image.ngp");
+        if (std::string(kind) == "folder") {
+            ASSERT_TRUE(std::filesystem::create_directory(path));
+        } else if (std::string(kind) == "dangling link") {
+            std::filesystem::create_symlink(rig.Path("nothing.ngp"), path);
+        }
+        rig.window().files = {path};
+        VerifyClick();
+        EXPECT_EQ(rig.LogSince(), Log{"File Open Error!!!"});
+    }
+}
+
 // Closing the window acts as Stop, for the write and its verify pass alike; the window may close
 // once the operation has ended.
 TEST(NoFalseSuccess, ClosingDuringAWriteStopsItAndItsVerify) {

@@ -331,4 +331,19 @@ TEST(BackendChoice, ABaseWithoutAMatchingDeviceEndsAtTheAbsentPortWithBothReason
     EXPECT_TRUE(fakekernel::Kernel().opened_paths.empty());
 }
 
+// Where the system has no parallel-port device at all (Windows), the reason for no port is
+// direct access's alone: what to install, not that a Linux device is missing.
+TEST(BackendChoice, ADeviceThatThisSystemLacksLeavesItsReasonOut) {
+    Scenario s(false, false);
+    portio::ChoiceInputs in = s.Inputs();
+    in.device = [](std::span<const std::uint16_t>, portio::Refusal* refusal) {
+        refusal->why = "the kernel's parallel-port device is used only on Linux";
+        refusal->not_here = true;
+        return std::unique_ptr<NullPort>();
+    };
+    portio::Choice choice = portio::ChooseBackend(kBase, in);
+    EXPECT_EQ(choice.result.outcome, AccessOutcome::Refused);
+    EXPECT_EQ(choice.result.reason, "direct port I/O refused");
+}
+
 }  // namespace
