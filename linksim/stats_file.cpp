@@ -1,8 +1,6 @@
 #include "linksim/stats_file.h"
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "filereplace/filereplace.h"
 
@@ -12,14 +10,15 @@ namespace {
 // Whether the regular file `name` holds counters (name=value lines, as FormatStats writes them)
 // or nothing. Anything else there is somebody's data, such as the image the run wrote from.
 bool HoldsCounters(const std::string& name) {
-    constexpr std::streamsize kLargest = 64 * 1024;  // far more than any counters take
-    std::ifstream in(name, std::ios::binary);
-    if (!in) return false;
-    std::string text;
-    text.resize(static_cast<std::size_t>(kLargest) + 1);
-    in.read(text.data(), kLargest + 1);
-    if (in.gcount() > kLargest) return false;
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    constexpr std::size_t kLargest = 64 * 1024;  // far more than any counters take
+    std::FILE* in = std::fopen(name.c_str(), "rb");
+    if (in == nullptr) return false;
+    std::string text(kLargest + 1, '\0');
+    const std::size_t n = std::fread(text.data(), 1, text.size(), in);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed || n > kLargest) return false;
+    text.resize(n);
     bool line_start = true, in_value = false;
     for (const char c : text) {
         const bool word = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
