@@ -170,18 +170,29 @@ int UpdateSectors(Run* run, std::uint64_t length) {
     return 0;
 }
 
+// Whether an erase of the sector `w` went unconfirmed by its status: DQ7 proves an erase only
+// at a byte whose bit 7 read 0 before (StatusAddress), and the sector held none, so a command
+// the chip never carried out would have read as done.
+bool EraseUnconfirmed(const Run& run, const SectorWork& w) {
+    if (!w.erase) return false;
+    const auto first = run.have.begin() + w.sector.start;
+    return std::none_of(first, first + w.sector.size,
+                        [](std::uint8_t b) { return (b & kDq7) == 0; });
+}
+
 // The 256-byte blocks the verify reads: every block of a sector that was programmed. A sector
-// only erased was confirmed by the erase's own status. While the size is a guess, also every
-// place below where a touched sector would land on a smaller cartridge, so that an erase or a
-// program that hit the cartridge's start cannot go unseen.
+// only erased was confirmed by the erase's own status, unless its status could not tell. While
+// the size is a guess, also every place below where a touched sector would land on a smaller
+// cartridge, so that an erase or a program that hit the cartridge's start cannot go unseen.
 std::vector<bool> BlocksToVerify(const Run& run) {
     std::vector<bool> marked(run.end / kProgressStep, false);
     for (const SectorWork& w : run.plan.sectors) {
         if (w.sector.start >= run.end) break;
         if (!w.touched()) continue;
+        const bool read_back = w.program_bytes != 0 || EraseUnconfirmed(run, w);
         for (std::uint32_t b = w.sector.start / kProgressStep;
              b < (w.sector.start + w.sector.size) / kProgressStep; ++b) {
-            if (w.program_bytes != 0) marked[b] = true;
+            if (read_back) marked[b] = true;
             if (run.size_known) continue;
             for (std::uint32_t mirror : {kSmallestCartridge, kChipSize}) {
                 marked[b % (mirror / kProgressStep)] = true;

@@ -175,6 +175,34 @@ TEST_F(Update, ProgressVerifyAndSummaryOfOneChangedSector) {
     EXPECT_EQ(r.Stat("sector_erases"), 1u);
 }
 
+// A sector only erased is taken as erased on its status, which proves the erase only where a
+// byte read bit 7 as 0 before. Where none did, the sector is read back.
+TEST_F(Update, AnErasedSectorWhoseStatusCannotTellIsReadBack) {
+    struct Case {
+        const char* name;
+        std::uint8_t held;  // every byte of the sector at 0x30000 before, wanted 0xFF
+        bool read_back;
+    };
+    const Case cases[] = {
+        {"bit 7 clear: the status proves the erase", 0x70, false},
+        {"bit 7 set everywhere: the status cannot tell", 0xF0, true},
+    };
+    const Bytes image = SampleImage(0x30000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes cart = Padded(image, k1MiB);
+        std::fill(cart.begin() + 0x30000, cart.begin() + 0x40000, c.held);
+        const Result r = UpdateWith(cart, image);
+        EXPECT_EQ(r.exit_code, 0) << Collapse(r.out);
+        EXPECT_EQ(Cart(), Padded(image, k1MiB));
+        EXPECT_EQ(r.Stat("sector_erases"), 1u);
+        EXPECT_EQ(r.Stat("program_commands"), 0u);
+        EXPECT_EQ(Collapse(r.out).find("\rVerifying... 0x040000 (100%)\n") != std::string::npos,
+                  c.read_back)
+            << Collapse(r.out);
+    }
+}
+
 TEST_F(Update, RunsFirstWithTheOtherSwitchesAndNeverWithW) {
     const Bytes image = SampleImage(0x10000);
     struct Case {
